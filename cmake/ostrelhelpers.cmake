@@ -1,0 +1,35 @@
+# Project-wide helpers: warnings, sanitizers and the kinds of targets we build.
+
+if(OSTREL_SANITIZE)
+  add_compile_options(-fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer)
+  add_link_options(-fsanitize=address,undefined)
+endif()
+
+function(ostrel_warnings target)
+  target_compile_options(${target} PRIVATE -Wall -Wextra -Wpedantic -Wshadow -Wnon-virtual-dtor
+                                           -Wcast-align -Woverloaded-virtual -Wnull-dereference)
+  if(OSTREL_WERROR)
+    target_compile_options(${target} PRIVATE -Werror)
+  endif()
+endfunction()
+
+# A shared library that exports only what its headers mark with the library's API macro,
+# as a Windows DLL does.
+function(ostrel_shared_library target)
+  add_library(${target} SHARED ${ARGN})
+  set_target_properties(${target} PROPERTIES CXX_VISIBILITY_PRESET hidden VISIBILITY_INLINES_HIDDEN ON)
+  ostrel_warnings(${target})
+endfunction()
+
+find_package(GTest REQUIRED)
+include(GoogleTest)
+
+# ostrel_test(<name> SOURCES ... [LIBS ...]): one GoogleTest binary, its cases registered with CTest.
+function(ostrel_test name)
+  cmake_parse_arguments(T "" "" "SOURCES;LIBS" ${ARGN})
+  add_executable(${name} ${T_SOURCES})
+  ostrel_warnings(${name})
+  target_link_libraries(${name} PRIVATE ${T_LIBS} ostrel_testsupport GTest::gmock GTest::gtest)
+  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 120
+                       PROPERTIES ENVIRONMENT "OSTREL_SOURCE_DIR=${PROJECT_SOURCE_DIR};OSTREL_BINARY_DIR=${PROJECT_BINARY_DIR}")
+endfunction()
