@@ -20,6 +20,22 @@ OSTRELLIB_API int64_t getAllocatedMemory();
 OSTRELLIB_API int64_t getPeakAllocatedMemory();
 OSTRELLIB_API void resetPeakAllocatedMemory();
 
+namespace Detail {
+// Test hook on the system allocation of ostrelMalloc: called with the block size before each one;
+// answering true makes that allocation fail as if the heap were exhausted. Null removes it.
+using SystemAllocationHook = bool (*)(size_t blockSize);
+OSTRELLIB_API void setSystemAllocationHook(SystemAllocationHook hook);
+
+// Number of slots of the out-of-memory reserve, and whether slot index still holds its block.
+inline constexpr int kMemoryReserveSlots = 128;
+OSTRELLIB_API bool isMemoryReserveSlotFilled(int index);
+
+// Load and unload steps (ostrellib/common/libinit.cpp): fill the reserve and create its lock;
+// give back what is left of the reserve.
+void fillMemoryReserve();
+void releaseMemoryReserve();
+} // namespace Detail
+
 // The allocator argument of the containers: n elements of T, aligned for T.
 struct HeapAllocator {
     template <typename T>

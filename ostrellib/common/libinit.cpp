@@ -1,0 +1,59 @@
+#include "ostrellib/common/libinit.h"
+
+#include "ostrellib/common/memory.h"
+#include "ostrellib/platform/host/stacktrace.h"
+
+namespace Ostrel::Detail {
+
+namespace {
+
+// Stack traces of the out-of-memory report must not allocate: warm the walker once.
+void warmUpStackTraces() { Host::warmUpStackWalker(); }
+
+struct LoadStep {
+    const char* name;
+    void (*load)();
+    void (*unload)(); // may be null
+};
+
+// The load order. Steps of later subsystems go into their places in this list:
+//   the release of the translation table and the tracer's clean-up (registered for unload),
+//   the curve tables, the command-line gap, the text-rendering tables, the main thread and the
+//   executable's module, the main-thread queues and their lock, the priority name tables, the
+//   registry and file-system observer lists, the image format tables, then the memory reserve and
+//   its lock, the assertion state, the colour-matching tables, the build-channel table, the
+//   colour-space matrices and the locale clean-up.
+// The memory reserve stands first for now: nothing before it in that order exists yet, and nothing
+// that allocates may come before it.
+constexpr LoadStep kLoadSteps[] = {
+    {"memory reserve", fillMemoryReserve, releaseMemoryReserve},
+    {"stack walker", warmUpStackTraces, nullptr},
+};
+constexpr int kStepCount = int(sizeof kLoadSteps / sizeof kLoadSteps[0]);
+
+constinit const char* g_stepsRun[kStepCount + 1] = {};
+constinit int g_stepsDone = 0;
+
+// Priority 101 is the first one a program may use; the default static initialisers of this
+// library run after it.
+__attribute__((constructor(101))) void loadOstrelLib() {
+    for (const LoadStep& step : kLoadSteps) {
+        step.load();
+        g_stepsRun[g_stepsDone++] = step.name;
+    }
+}
+
+// Runs after the static destructors of this library.
+__attribute__((destructor(101))) void unloadOstrelLib() {
+    while (g_stepsDone > 0) {
+        const LoadStep& step = kLoadSteps[--g_stepsDone];
+        if (step.unload)
+            step.unload();
+    }
+}
+
+} // namespace
+
+const char* const* loadStepsRun() { return g_stepsRun; }
+
+} // namespace Ostrel::Detail

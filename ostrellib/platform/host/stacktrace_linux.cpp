@@ -1,0 +1,51 @@
+// Stands for the Windows stack walker (CaptureStackBackTrace) and the debug-help symbol handler
+// (SymInitialize, SymFromAddr). glibc's backtrace captures the return addresses; dladdr names the
+// symbol that contains each one, which only works for symbols in a module's dynamic symbol table
+// (exported ones), and abi::__cxa_demangle turns the name into C++ text. No initialisation is
+// needed, so the symbol handler's start-up has no counterpart here.
+
+#include "ostrellib/platform/host/stacktrace.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <cxxabi.h>
+#include <dlfcn.h>
+#include <execinfo.h>
+
+namespace Ostrel::Host {
+
+__attribute__((noinline)) int captureStackBackTrace(void** frames, int maxFrames) {
+    if (maxFrames <= 0)
+        return 0;
+    // One more than asked, to drop this function's own frame.
+    void* raw[65];
+    const int wanted = maxFrames + 1 > 65 ? 65 : maxFrames + 1;
+    const int got = ::backtrace(raw, wanted);
+    int count = 0;
+    for (int i = 1; i < got; ++i)
+        frames[count++] = raw[i];
+    return count;
+}
+
+bool symbolFromAddress(const void* address, SymbolInfo& symbol) {
+    symbol.name[0] = 0;
+    symbol.address = 0;
+    Dl_info info {};
+    if (::dladdr(address, &info) == 0 || !info.dli_sname || !*info.dli_sname)
+        return false;
+    int status = -1;
+    char* demangled = abi::__cxa_demangle(info.dli_sname, nullptr, nullptr, &status);
+    const char* name = status == 0 && demangled ? demangled : info.dli_sname;
+    std::strncpy(symbol.name, name, sizeof symbol.name - 1);
+    symbol.name[sizeof symbol.name - 1] = 0;
+    std::free(demangled);
+    symbol.address = reinterpret_cast<uintptr_t>(info.dli_saddr);
+    return true;
+}
+
+void warmUpStackWalker() {
+    void* frames[2];
+    ::backtrace(frames, 2);
+}
+
+} // namespace Ostrel::Host
