@@ -40,6 +40,8 @@ enum WinError : unsigned long {
     ERROR_CANCELLED_CODE = 1223,
     ERROR_ELEVATION_REQUIRED_CODE = 740,
     ERROR_TIMEOUT_CODE = 1460,
+    ERROR_BAD_NETPATH_CODE = 53,
+    ERROR_BAD_NET_NAME_CODE = 67,
 };
 
 // The Windows code that a POSIX errno value stands for (ERROR_INVALID_FUNCTION for unknown ones).

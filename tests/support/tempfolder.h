@@ -1,0 +1,78 @@
+#pragma once
+
+// A fresh temporary folder for one test, removed with everything in it afterwards, and a scoped
+// machine prefix (OSTREL_PREFIX pointed at a fresh folder, restored afterwards).
+
+#include <cstdlib>
+#include <filesystem>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <system_error>
+
+namespace Ostrel::Test {
+
+class TempFolder {
+public:
+    explicit TempFolder(const std::string& under = {}) {
+        std::string base = under;
+        if (base.empty()) {
+            const char* tmp = std::getenv("TMPDIR");
+            base = tmp && *tmp ? tmp : "/tmp";
+        }
+        std::string pattern = base + "/ostrel-test-XXXXXX";
+        if (!::mkdtemp(pattern.data()))
+            throw std::runtime_error("cannot make a temporary folder under " + base);
+        m_path = pattern;
+    }
+    ~TempFolder() {
+        std::error_code ignored;
+        // read-only files and folders left by a test must not stop the clean-up
+        for (auto it = std::filesystem::recursive_directory_iterator(m_path, ignored);
+             it != std::filesystem::recursive_directory_iterator(); it.increment(ignored)) {
+            if (!it->is_symlink(ignored))
+                std::filesystem::permissions(it->path(), std::filesystem::perms::owner_all,
+                                             std::filesystem::perm_options::add, ignored);
+        }
+        std::filesystem::remove_all(m_path, ignored);
+    }
+    TempFolder(const TempFolder&) = delete;
+    TempFolder& operator=(const TempFolder&) = delete;
+
+    const std::string& path() const { return m_path; }
+    std::string operator/(const std::string& name) const { return m_path + "/" + name; }
+
+private:
+    std::string m_path;
+};
+
+class ScopedPrefix {
+public:
+    ScopedPrefix() {
+        if (const char* old = std::getenv("OSTREL_PREFIX"))
+            m_old = old;
+        ::setenv("OSTREL_PREFIX", m_folder.path().c_str(), 1);
+    }
+    ~ScopedPrefix() {
+        if (m_old)
+            ::setenv("OSTREL_PREFIX", m_old->c_str(), 1);
+        else
+            ::unsetenv("OSTREL_PREFIX");
+    }
+    ScopedPrefix(const ScopedPrefix&) = delete;
+    ScopedPrefix& operator=(const ScopedPrefix&) = delete;
+
+    const std::string& path() const { return m_folder.path(); }
+    // The host folder of drive C (made on demand).
+    std::string driveC() const {
+        const std::string folder = m_folder.path() + "/drive_c";
+        std::filesystem::create_directories(folder);
+        return folder;
+    }
+
+private:
+    TempFolder m_folder;
+    std::optional<std::string> m_old;
+};
+
+} // namespace Ostrel::Test
