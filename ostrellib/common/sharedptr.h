@@ -192,7 +192,7 @@ public:
             deleter(object);
             throw;
         }
-        SharedPtr owner(object, block);
+        SharedPtr owner(object, block, Adopt());
         Detail::wireSharedFromThis(object, object, block);
         swap(owner);
     }
@@ -289,8 +289,10 @@ private:
     friend class WeakPtr;
     friend struct Detail::PointerAccess;
 
+    struct Adopt {};
+
     // Adopts one strong reference that the caller already counted.
-    SharedPtr(T* object, Detail::ControlBlockBase* block) noexcept : m_object(object), m_block(block) {}
+    SharedPtr(T* object, Detail::ControlBlockBase* block, Adopt) noexcept : m_object(object), m_block(block) {}
 
     T* m_object = nullptr;
     Detail::ControlBlockBase* m_block = nullptr;
@@ -353,7 +355,7 @@ public:
     // A SharedPtr to the object, or an empty one when the object no longer exists.
     SharedPtr<T> lock() const noexcept {
         if (m_block != nullptr && m_block->tryAddStrong()) {
-            return SharedPtr<T>(static_cast<T*>(m_block->getObject()), m_block);
+            return SharedPtr<T>(static_cast<T*>(m_block->getObject()), m_block, typename SharedPtr<T>::Adopt());
         }
         return SharedPtr<T>();
     }
@@ -404,7 +406,7 @@ namespace Detail {
 struct PointerAccess {
     template <typename T>
     static SharedPtr<T> adopt(T* object, ControlBlockBase* block) noexcept {
-        return SharedPtr<T>(object, block);
+        return SharedPtr<T>(object, block, typename SharedPtr<T>::Adopt());
     }
     template <typename T>
     static ControlBlockBase* blockOf(const WeakPtr<T>& weak) noexcept {
