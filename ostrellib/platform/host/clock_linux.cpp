@@ -1,0 +1,27 @@
+// Stands for the Windows performance counter (QueryPerformanceCounter / QueryPerformanceFrequency)
+// and GetLocalTime. The counter is CLOCK_MONOTONIC in nanoseconds, so the frequency is 10^9; like
+// the Windows counter it is unaffected by changes of the wall clock. The local time follows the
+// process's time zone (TZ, /etc/localtime).
+
+#include "ostrellib/platform/host/clock.h"
+
+#include <time.h>
+
+namespace Ostrel::Host {
+
+int64_t performanceCounter() {
+    timespec now{};
+    ::clock_gettime(CLOCK_MONOTONIC, &now);
+    return int64_t(now.tv_sec) * 1000000000 + now.tv_nsec;
+}
+
+int64_t performanceFrequency() { return 1000000000; }
+
+std::tm localTimeNow() {
+    const time_t now = ::time(nullptr);
+    std::tm broken{};
+    ::localtime_r(&now, &broken);
+    return broken;
+}
+
+} // namespace Ostrel::Host
