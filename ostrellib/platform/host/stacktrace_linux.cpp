@@ -17,12 +17,20 @@ namespace Ostrel::Host {
 __attribute__((noinline)) int captureStackBackTrace(void** frames, int maxFrames) {
     if (maxFrames <= 0)
         return 0;
-    // One more than asked, to drop this function's own frame.
-    void* raw[65];
-    const int wanted = maxFrames + 1 > 65 ? 65 : maxFrames + 1;
+    // Frames before the caller's are dropped: this function's own, and any that a sanitizer's
+    // wrapper of backtrace adds. The caller's frame is the one holding this call's return address.
+    constexpr int kExtra = 4;
+    void* raw[64 + kExtra];
+    const int wanted = (maxFrames > 64 ? 64 : maxFrames) + kExtra;
     const int got = ::backtrace(raw, wanted);
+    const void* const caller = __builtin_return_address(0);
+    int first = 0;
+    while (first < got && first < kExtra && raw[first] != caller)
+        ++first;
+    if (first == got || raw[first] != caller)
+        first = 1;
     int count = 0;
-    for (int i = 1; i < got; ++i)
+    for (int i = first; i < got && count < maxFrames; ++i)
         frames[count++] = raw[i];
     return count;
 }

@@ -1,0 +1,133 @@
+// ostrelMalloc/ostrelFree against glibc's malloc/free, blocks of 16 to 256 bytes, on 1 and on 8
+// threads, in two patterns: a block freed right after it was taken ("pairs"), and a live set of 256
+// blocks in which each step frees the oldest and takes a new one ("live set"). Prints the ratio of
+// ostrelMalloc's time to glibc's for each pattern and thread count.
+//
+// What dominates: on one thread the allocator is glibc's malloc plus a header write and two atomic
+// read-modify-writes of the bytes-in-use counter (one in ostrelMalloc, one in ostrelFree; the peak
+// is only read once it stands above the count). On 8 threads glibc's per-thread caches never share
+// a cache line, while every ostrelMalloc and ostrelFree writes the one shared counter: the cost is
+// the counter's cache line moving between cores. The peak has a line of its own, so reading it
+// does not pull the counter's line away.
+
+#include "ostrellib/common/memory.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <map>
+#include <random>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace {
+
+constexpr int kSizes = 1024;
+constexpr int kLiveBlocks = 256;
+
+struct GlibcHeap {
+    static void* allocate(size_t size) { return std::malloc(size); }
+    static void release(void* block) { std::free(block); }
+};
+
+struct OstrelHeap {
+    static void* allocate(size_t size) { return Ostrel::ostrelMalloc(size, 1); }
+    static void release(void* block) { Ostrel::ostrelFree(block); }
+};
+
+std::vector<size_t> randomSizes(int seed) {
+    std::mt19937 random{unsigned(seed)};
+    std::uniform_int_distribution<size_t> size(16, 256);
+    std::vector<size_t> sizes(kSizes);
+    for (size_t& s : sizes)
+        s = size(random);
+    return sizes;
+}
+
+template <typename Allocator>
+void pairs(benchmark::State& state) {
+    const std::vector<size_t> sizes = randomSizes(state.thread_index());
+    for (auto _ : state) {
+        for (size_t size : sizes) {
+            char* block = static_cast<char*>(Allocator::allocate(size));
+            block[0] = 1; // the caller touches what it took
+            benchmark::DoNotOptimize(block);
+            Allocator::release(block);
+        }
+    }
+    state.SetItemsProcessed(state.iterations() * kSizes);
+}
+
+template <typename Allocator>
+void liveSet(benchmark::State& state) {
+    const std::vector<size_t> sizes = randomSizes(state.thread_index());
+    std::vector<char*> live(kLiveBlocks);
+    for (int i = 0; i < kLiveBlocks; ++i)
+        live[size_t(i)] = static_cast<char*>(Allocator::allocate(sizes[size_t(i)]));
+    size_t next = 0;
+    for (auto _ : state) {
+        for (size_t size : sizes) {
+            char*& slot = live[next++ % kLiveBlocks];
+            Allocator::release(slot);
+            slot = static_cast<char*>(Allocator::allocate(size));
+            slot[0] = 1;
+            benchmark::DoNotOptimize(slot);
+        }
+    }
+    for (char* block : live)
+        Allocator::release(block);
+    state.SetItemsProcessed(state.iterations() * kSizes);
+}
+
+// Keeps each run's real time per iteration, to print the ratios after the table.
+class RatioReporter : public benchmark::ConsoleReporter {
+public:
+    void ReportRuns(const std::vector<Run>& runs) override {
+        for (const Run& run : runs)
+            if (run.run_type == Run::RT_Iteration && !run.error_occurred)
+                m_times[run.benchmark_name()] = run.GetAdjustedRealTime();
+        ConsoleReporter::ReportRuns(runs);
+    }
+
+    void printRatios() const {
+        std::printf("\nostrelMalloc/ostrelFree time against glibc malloc/free (lower is better):\n");
+        for (const auto& [name, glibcTime] : m_times) {
+            const size_t at = name.find("/glibc");
+            if (at == std::string::npos)
+                continue;
+            std::string ostrelName = name;
+            ostrelName.replace(at, 6, "/ostrel");
+            const auto ostrel = m_times.find(ostrelName);
+            if (ostrel != m_times.end())
+                std::printf("  %-40s %.2fx\n", ostrelName.c_str(), ostrel->second / glibcTime);
+        }
+    }
+
+private:
+    std::map<std::string, double> m_times;
+};
+
+void registerAll() {
+    using Function = void (*)(benchmark::State&);
+    const std::pair<const char*, Function> runs[] = {
+        {"pairs/glibc", pairs<GlibcHeap>},     {"pairs/ostrel", pairs<OstrelHeap>},
+        {"liveset/glibc", liveSet<GlibcHeap>}, {"liveset/ostrel", liveSet<OstrelHeap>},
+    };
+    for (int threads : {1, 8})
+        for (const auto& [name, function] : runs)
+            benchmark::RegisterBenchmark(name, function)->Threads(threads)->UseRealTime();
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    registerAll();
+    benchmark::Initialize(&argc, argv);
+    RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    reporter.printRatios();
+    benchmark::Shutdown();
+    return 0;
+}
