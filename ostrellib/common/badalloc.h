@@ -21,6 +21,7 @@ public:
     // No report: what() answers an empty text. Thrown for a failure inside a report being built.
     BadAlloc() noexcept;
     BadAlloc(const BadAlloc& other);
+    BadAlloc(BadAlloc&& other) noexcept;
     BadAlloc& operator=(const BadAlloc& other);
     ~BadAlloc() override;
 

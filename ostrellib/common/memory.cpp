@@ -11,6 +11,7 @@
 #include <atomic>
 #include <cstring>
 #include <new>
+#include <utility>
 
 namespace Ostrel {
 
@@ -143,6 +144,9 @@ BadAlloc::BadAlloc(size_t blockSize) {
 BadAlloc::BadAlloc() noexcept = default;
 
 BadAlloc::BadAlloc(const BadAlloc& other) : std::bad_alloc(other), Polymorphic(other), m_message(other.m_message) {}
+
+BadAlloc::BadAlloc(BadAlloc&& other) noexcept
+    : std::bad_alloc(other), Polymorphic(other), m_message(std::move(other.m_message)) {}
 
 BadAlloc& BadAlloc::operator=(const BadAlloc& other) {
     if (this != &other) {

@@ -16,6 +16,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <random>
 #include <string>
 #include <thread>
@@ -339,4 +340,22 @@ TEST_F(HookedMemoryTest, ReserveGivesBackOneSlotPerFailureInOrder) {
             std::exit(0);
         },
         testing::ExitedWithCode(0), "reserve given back slot by slot");
+}
+
+TEST_F(HookedMemoryTest, BadAllocCopiesOwnTheirReport) {
+    g_failSize = 1008;
+    std::optional<BadAlloc> original;
+    try {
+        ostrelFree(ostrelMalloc(1000, 1));
+    } catch (const BadAlloc& error) {
+        original.emplace(error);
+    }
+    ASSERT_TRUE(original.has_value());
+    const BadAlloc copy(*original);
+    EXPECT_NE(copy.what(), original->what());
+    const std::string text = original->what();
+    original.reset();
+    EXPECT_EQ(copy.what(), text);
+    EXPECT_THAT(text, HasSubstr("Wanted to allocate: "));
+    EXPECT_STREQ(BadAlloc().what(), "");
 }
