@@ -3,12 +3,15 @@
 // blocks in which each step frees the oldest and takes a new one ("live set"). Prints the ratio of
 // ostrelMalloc's time to glibc's for each pattern and thread count.
 //
-// What dominates: on one thread the allocator is glibc's malloc plus a header write and two atomic
-// read-modify-writes of the bytes-in-use counter (one in ostrelMalloc, one in ostrelFree; the peak
-// is only read once it stands above the count). On 8 threads glibc's per-thread caches never share
-// a cache line, while every ostrelMalloc and ostrelFree writes the one shared counter: the cost is
-// the counter's cache line moving between cores. The peak has a line of its own, so reading it
-// does not pull the counter's line away.
+// What dominates: on one thread, glibc's tcache path is a few nanoseconds per call, and
+// ostrelMalloc adds a call, a header write and, per pair, two locked read-modify-writes of the
+// bytes-in-use counter (one in ostrelMalloc, one in ostrelFree; the peak is only read once it
+// stands above the count). The locked operations are about two thirds of the extra time, the
+// extra call the rest. On 8 threads glibc's per-thread caches never share a cache line, while
+// every ostrelMalloc and ostrelFree writes the one shared counter: the cost is that cache line
+// moving between cores, and it grows with the number of threads. The peak has a line of its own,
+// so reading it does not pull the counter's line away. Seen on the 15-core build machine: 1.6x
+// (live set) and 1.9x (pairs) on one thread, 24x and 35x on 8 threads.
 
 #include "ostrellib/common/memory.h"
 
