@@ -6,7 +6,7 @@
 // What dominates: on one thread, glibc's tcache path is a few nanoseconds per call, and
 // ostrelMalloc adds a call, a header write and, per pair, two locked read-modify-writes of the
 // bytes-in-use counter (one in ostrelMalloc, one in ostrelFree; the peak is only read once it
-// stands above the count). The locked operations are about two thirds of the extra time, the
+// stands above the count). The locked operations are about half of the extra time, the
 // extra call the rest. On 8 threads glibc's per-thread caches never share a cache line, while
 // every ostrelMalloc and ostrelFree writes the one shared counter: the cost is that cache line
 // moving between cores, and it grows with the number of threads. The peak has a line of its own,
