@@ -407,8 +407,13 @@ bool deleteFile(std::string_view path) {
     }
     if (S_ISDIR(info.st_mode))
         return fail(ERROR_ACCESS_DENIED_CODE);
-    if (!S_ISLNK(info.st_mode) && !(info.st_mode & S_IWUSR))
+    if (S_ISLNK(info.st_mode)) {
+        struct stat target {};
+        if (::stat(located.host.c_str(), &target) == 0 && S_ISDIR(target.st_mode))
+            return fail(ERROR_ACCESS_DENIED_CODE); // a folder link is removed as a folder
+    } else if (!(info.st_mode & S_IWUSR)) {
         return fail(ERROR_ACCESS_DENIED_CODE);
+    }
     if (::unlink(located.host.c_str()) != 0) {
         setErrorFor(errno, located.host);
         return false;
