@@ -1,6 +1,7 @@
 #include "ostrellib/common/exception.h"
 
 #include "ostrellib/common/stop.h"
+#include "ostrellib/io/path.h"
 
 #include <utility>
 
@@ -32,6 +33,10 @@ Exception& Exception::operator=(Exception&& other) noexcept {
 Exception::~Exception() = default;
 
 const char* Exception::what() const noexcept { return message.get(); }
+
+Exception Exception::fileAccess(const Io::Path& path) {
+    return Exception(String(u"Cannot open/read/write file '") + path.genericStr() + String(u"'"));
+}
 
 Exception stopError(const char16_t* sourcePrefix, int line) {
     String text(sourcePrefix);

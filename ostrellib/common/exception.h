@@ -20,6 +20,10 @@
 
 namespace Ostrel {
 
+namespace Io {
+class Path;
+} // namespace Io
+
 class OSTRELLIB_API Exception : public std::exception, public Polymorphic {
 public:
     explicit Exception(const String& message);
@@ -32,6 +36,10 @@ public:
 
     // The UTF-8 message; an empty text (never null) for an empty message.
     const char* what() const noexcept override;
+
+    // "Cannot open/read/write file '<path with / separators>'": thrown by streams, file systems
+    // and the whole-file functions when a file cannot be opened, read or written.
+    static Exception fileAccess(const Io::Path& path);
 
 private:
     String::CharBuffer<char> message;
