@@ -31,7 +31,7 @@ class [[nodiscard]] Optional {
 public:
     using ValueType = T;
 
-    Optional() noexcept {}
+    Optional() noexcept : m_bytes() {}
 
     Optional(const T& value) : m_hasValue(true) { ::new (static_cast<void*>(&m_value)) T(value); }
     Optional(T&& value) : m_hasValue(true) { ::new (static_cast<void*>(&m_value)) T(std::move(value)); }
@@ -44,14 +44,14 @@ public:
         ::new (static_cast<void*>(&m_value)) T(std::forward<U>(value));
     }
 
-    Optional(const Optional& other) {
+    Optional(const Optional& other) : m_bytes() {
         if (other.m_hasValue) {
             ::new (static_cast<void*>(&m_value)) T(other.m_value);
             m_hasValue = true;
         }
     }
 
-    Optional(Optional&& other) noexcept(std::is_nothrow_move_constructible_v<T>) {
+    Optional(Optional&& other) noexcept(std::is_nothrow_move_constructible_v<T>) : m_bytes() {
         if (other.m_hasValue) {
             ::new (static_cast<void*>(&m_value)) T(std::move(other.m_value));
             m_hasValue = true;
@@ -159,8 +159,11 @@ private:
         return m_value;
     }
 
+    // An empty Optional's storage is zeroed, so no path ever reads indeterminate bytes (and the
+    // compiler's flow analysis agrees).
     union {
         T m_value;
+        unsigned char m_bytes[sizeof(T)];
     };
     bool m_hasValue = false;
 };
