@@ -12,8 +12,8 @@
 #include <locale>
 #include <optional>
 #include <stdexcept>
+#include <random>
 #include <string>
-#include <unistd.h>
 
 using namespace Ostrel;
 
@@ -57,7 +57,7 @@ bool provideGermanLocale(std::filesystem::path& made) {
     if (localeInstalled("de_DE.UTF-8"))
         return true;
     const std::filesystem::path folder =
-        std::filesystem::temp_directory_path() / ("ostrel-locales-" + std::to_string(::getpid()));
+        std::filesystem::temp_directory_path() / ("ostrel-locales-" + std::to_string(std::random_device()()));
     std::filesystem::create_directories(folder);
     made = folder;
     const std::string command =
