@@ -1,3 +1,4 @@
+#include "ostrellib/containers/array.h"
 #include "ostrellib/containers/stack.h"
 
 #include "tests/support/counted.h"
@@ -5,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cstddef>
+#include <new>
 #include <vector>
 
 using Ostrel::Stack;
@@ -252,6 +254,21 @@ TEST_F(StackTest, SixtyFourBitFormHoldsBytes) {
     Stack64<unsigned char> copy = bytes;
     EXPECT_EQ(copy.capacity, 1000);
     EXPECT_EQ(copy[500], bytes[500]);
+}
+
+TEST_F(StackTest, CountsBeyondTheSizeTypeThrowBadAllocAndKeepTheElements) {
+    Stack<int> numbers{1, 2};
+    EXPECT_THROW(numbers.reserve(int64_t(INT32_MAX) + 1), std::bad_alloc);
+    EXPECT_THROW(numbers.resize(int64_t(1) << 40), std::bad_alloc);
+    EXPECT_EQ(numbers.size, 2);
+    EXPECT_EQ(numbers.capacity, 2);
+    EXPECT_EQ(numbers[1], 2);
+
+    // Within 64 bits but beyond any block the allocator can describe.
+    Stack64<char> bytes;
+    EXPECT_THROW(bytes.reserve(int64_t(1) << 50), std::bad_alloc);
+    EXPECT_EQ(bytes.data, nullptr);
+    EXPECT_THROW(Ostrel::Array<int>(int64_t(INT32_MAX) + 1), std::bad_alloc);
 }
 
 } // namespace
