@@ -249,8 +249,11 @@ bool createDirs(const Path& path) {
             exists = (bits & Host::FILE_ATTRIBUTE_DIRECTORY_BIT) != 0;
         } else {
             const unsigned long error = Host::lastError();
-            // levels that cannot be asked at all ("//", "//server/") pass as existing
+            // levels that cannot be asked at all ("//", "//server/") pass as existing; the last
+            // level must be known to exist, or "true" would report a folder nobody made
             exists = error != Host::ERROR_FILE_NOT_FOUND_CODE && error != Host::ERROR_PATH_NOT_FOUND_CODE;
+            if (exists && rest.isEmpty())
+                return false;
         }
         if (exists)
             continue;

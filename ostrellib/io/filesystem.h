@@ -19,6 +19,8 @@
 // - pruneDirectory counts only the files it really deleted towards its goal, so excluded or
 //   undeletable files do not make it stop while the folder is still over the limit.
 // - getFileTimeStamp answers nothing when the time cannot be read.
+// - createDirs answers false when the last level cannot be confirmed to exist (a missing network
+//   share, a folder behind one that denies access), rather than true for a folder nobody made.
 
 #include "ostrellib/common/api.h"
 #include "ostrellib/common/object.h"

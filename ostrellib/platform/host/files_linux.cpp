@@ -407,6 +407,8 @@ bool deleteFile(std::string_view path) {
     }
     if (S_ISDIR(info.st_mode))
         return fail(ERROR_ACCESS_DENIED_CODE);
+    if (!S_ISREG(info.st_mode) && !S_ISLNK(info.st_mode))
+        return fail(ERROR_ACCESS_DENIED_CODE); // devices, pipes and sockets are not files one deletes
     if (S_ISLNK(info.st_mode)) {
         struct stat target {};
         if (::stat(located.host.c_str(), &target) == 0 && S_ISDIR(target.st_mode))

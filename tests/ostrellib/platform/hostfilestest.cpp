@@ -3,6 +3,7 @@
 #include "ostrellib/platform/host/host.h"
 #include "ostrellib/platform/host/winerror.h"
 #include "tests/support/tempfolder.h"
+#include "tests/support/unprivileged.h"
 
 #include <gtest/gtest.h>
 
@@ -10,10 +11,8 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
-#include <grp.h>
 #include <sstream>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 namespace {
@@ -46,21 +45,6 @@ std::string runCommand(const std::string& command) {
     while (!output.empty() && (output.back() == '\n' || output.back() == '\r'))
         output.pop_back();
     return output;
-}
-
-// Runs `body` in a child process as the unprivileged user 65534; the child's exit code is returned.
-template <typename Body>
-int asNobody(Body body) {
-    const pid_t child = ::fork();
-    if (child == 0) {
-        if (::setgroups(0, nullptr) != 0 || ::setresgid(65534, 65534, 65534) != 0 ||
-            ::setresuid(65534, 65534, 65534) != 0)
-            ::_exit(100);
-        ::_exit(body());
-    }
-    int status = 0;
-    ::waitpid(child, &status, 0);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : 101;
 }
 
 class HostFiles : public ::testing::Test {
@@ -193,7 +177,7 @@ TEST_F(HostFiles, AttributesOfFilesFoldersAndLinks) {
 }
 
 TEST_F(HostFiles, ParentThatDeniesAccessIsNotMissing) {
-    if (::geteuid() != 0)
+    if (!Ostrel::Test::runningAsRoot())
         GTEST_SKIP() << "needs root to drop to another user";
     TempFolder tree;
     ::chmod(tree.path().c_str(), 0755);
@@ -201,7 +185,7 @@ TEST_F(HostFiles, ParentThatDeniesAccessIsNotMissing) {
     writeText(tree / "closed/f", "x");
     ::chmod((tree / "closed").c_str(), 0700);
     const std::string inside = tree / "closed/f";
-    const int code = asNobody([&] {
+    const int code = Ostrel::Test::asUnprivilegedUser([&] {
         return getFileAttributes(inside) == INVALID_FILE_ATTRIBUTES_VALUE && lastError() == ERROR_ACCESS_DENIED_CODE
                    ? 0 : 1;
     });
@@ -240,6 +224,9 @@ TEST_F(HostFiles, FolderIsNotAFile) {
     }
     EXPECT_FALSE(deleteFile("C:/d"));
     EXPECT_TRUE(fs::is_directory(c + "/d"));
+    ASSERT_EQ(::mkfifo((c + "/pipe").c_str(), 0666), 0);
+    EXPECT_FALSE(deleteFile("C:/pipe")); // only files and links are deleted
+    EXPECT_TRUE(fs::exists(c + "/pipe"));
     uint64_t time = 0;
     EXPECT_FALSE(getFileTime("C:/d", FileTimeKind::LastWrite, time));
 }
