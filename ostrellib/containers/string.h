@@ -186,7 +186,7 @@ public:
     const char16_t* begin() const noexcept { return data; }
     const char16_t* end() const noexcept { return data + length; }
 
-    // First match at or after start whose end lies at or before end; an empty pattern gives start.
+    // First match that begins at or after start and before end; an empty pattern gives start.
     int find(const String& pattern, int start = 0, int end = nPos) const;
     int findFirstOf(const String& set, int start = 0) const;
     int findFirstOf(wchar_t c, int start = 0) const;
@@ -219,16 +219,22 @@ public:
     // Appends other as it stood before the call (other may be this String).
     String& operator+=(const String& other) {
         const int n = other.length;
+        const int oldLength = length;
         if (n == 0) {
             return *this;
         }
-        if (int64_t(length) + n >= int64_t(capacity)) {
+        if (n >= capacity - oldLength) { // no room for the units and the zero (cannot overflow)
             appendUnits(other.data, n);
             return *this;
         }
-        std::memcpy(data + length, other.data, size_t(n) * sizeof(char16_t));
-        length += n;
-        data[length] = 0;
+        char16_t* target = data + oldLength;
+        if (n == 1) {
+            target[0] = other.data[0]; // single units are the common case; skip the memcpy call
+        } else {
+            std::memcpy(target, other.data, size_t(n) * sizeof(char16_t));
+        }
+        target[n] = 0;
+        length = oldLength + n;
         return *this;
     }
 
@@ -352,21 +358,27 @@ String& operator<<(String& text, const T& value) {
 
 namespace Detail {
 template <typename T>
-void debugPrintValue(std::wostringstream& stream, const T& value) {
+void writeDebugValue(std::wostringstream& stream, const T& value) {
     if constexpr (std::is_convertible_v<const T&, const char16_t*>) {
         stream << String(static_cast<const char16_t*>(value));
     } else {
         stream << value;
     }
 }
+
+// The text of a debug line: the values with one blank between neighbours.
+template <typename First, typename... Rest>
+void writeDebugValues(std::wostringstream& stream, const First& first, const Rest&... rest) {
+    writeDebugValue(stream, first);
+    ((stream << L' ', writeDebugValue(stream, rest)), ...);
+}
 } // namespace Detail
 
-// The values, one blank between neighbours, as one debug line.
+// Writes the values (Strings as their text, numbers in decimal) as one debug line.
 template <typename First, typename... Rest>
 void debugPrint(const First& first, const Rest&... rest) {
     std::wostringstream stream;
-    Detail::debugPrintValue(stream, first);
-    ((stream << L' ', Detail::debugPrintValue(stream, rest)), ...);
+    Detail::writeDebugValues(stream, first, rest...);
     Detail::debugPrintImpl(stream);
 }
 
