@@ -4,6 +4,7 @@
 #include <unicode/ustring.h>
 
 #include <climits>
+#include <clocale>
 #include <cstdio>
 #include <functional>
 #include <new>
@@ -203,8 +204,6 @@ TEST(String, EdgeCases) {
         {"toFilename", [] { String s(u"a/b:c?.txt"); s.toFilename(); return show(s); }, "'abc.txt'"},
         {"toFilename all thirteen", [] { String s(u"\t\n\r/\\?%*:|\"<>x"); s.toFilename(); return show(s); }, "'x'"},
         {"toFilename removes everything", [] { String s(u"//"); s.toFilename(); return show(s); }, "''"},
-        {"toLowerCase, C locale", [] { String s(u"AbZ\u00C9"); s.toLowerCase(); return show(s); }, "'abz\\x00C9'"},
-        {"toUpperCase, C locale", [] { String s(u"aBz\u00E9"); s.toUpperCase(); return show(s); }, "'ABZ\\x00E9'"},
         {"quoted", [] { return show(String(u"x y").quoted()); }, "'\"x y\"'"},
         {"quoted empty", [] { return show(String().quoted()); }, "'\"\"'"},
 
@@ -294,6 +293,15 @@ TEST(String, GrowthRule) {
         EXPECT_EQ(target.getData(), targetBlock);
         EXPECT_EQ(target.getCapacity(), 41);
         EXPECT_EQ(unitsOf(target), u"abc");
+    }
+    {
+        SCOPED_TRACE("copy assignment into a short block: the range needs 10 of 8, then the zero");
+        String target(L'y', 7);
+        ASSERT_EQ(target.getCapacity(), 8);
+        const String source(u"0123456789");
+        target = source;
+        EXPECT_EQ(target.getCapacity(), 12); // max(10, 8 + 4), and 11 fits
+        EXPECT_EQ(unitsOf(target), u"0123456789");
     }
 }
 
@@ -602,4 +610,24 @@ TEST(String, DebugLineText) {
     EXPECT_EQ(stream.str(), L"Io::FileInputStream::seekg failed: 12 , mFileSize:  7 \U0001F600");
     // Emitted through the debug output, which is silent outside the development environment.
     Ostrel::debugPrint(String(u"a"), 1);
+}
+
+// Case mapping goes through the C runtime per unit, so it follows the current C locale: ASCII only
+// in "C", more in C.UTF-8; surrogates stay as they are.
+TEST(String, CaseMappingFollowsTheCLocale) {
+    const std::string saved = std::setlocale(LC_ALL, nullptr);
+    ASSERT_NE(std::setlocale(LC_ALL, "C"), nullptr);
+    String lower(u"AbZ\u00C9\U0001F600");
+    lower.toLowerCase();
+    String upper(u"aBz\u00E9");
+    upper.toUpperCase();
+    const bool haveUtf8 = std::setlocale(LC_ALL, "C.UTF-8") != nullptr;
+    String lowerUtf8(u"AbZ\u00C9\U0001F600");
+    lowerUtf8.toLowerCase();
+    std::setlocale(LC_ALL, saved.c_str());
+
+    EXPECT_EQ(hexUnits(unitsOf(lower)), hexUnits(u"abz\u00C9\U0001F600"));
+    EXPECT_EQ(hexUnits(unitsOf(upper)), hexUnits(u"ABZ\u00E9"));
+    ASSERT_TRUE(haveUtf8) << "the C.UTF-8 locale is needed";
+    EXPECT_EQ(hexUnits(unitsOf(lowerUtf8)), hexUnits(u"abz\u00E9\U0001F600"));
 }
