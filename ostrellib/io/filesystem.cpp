@@ -75,16 +75,23 @@ Stack<Path> listFolder(const Path& folder, const ListOptions& options) {
     std::unordered_set<FolderId, FolderIdHash> entered;
     std::vector<Host::DirectoryEntry> entries;
     const bool filtered = options.extensions && !options.extensions->isEmpty();
+    std::string text; // one buffer for the entries' paths, built as current / name
     while (!toVisit.isEmpty()) {
         const Path current = std::move(toVisit.back());
         toVisit.pop();
+        const std::string folderText = hostText(current);
         Host::DirectoryId id;
-        if (!Host::listDirectory(hostText(current), entries, &id))
+        if (!Host::listDirectory(folderText, entries, &id))
             continue; // missing or unreadable: contributes nothing
         if (!entered.insert(FolderId{id.device, id.inode}).second)
             continue;
+        const bool needsSlash = !folderText.empty() && folderText.back() != '/';
         for (const Host::DirectoryEntry& entry : entries) {
-            Path path = current / String::fromUtf8(entry.name.c_str());
+            text.assign(folderText);
+            if (needsSlash)
+                text += '/';
+            text += entry.name;
+            Path path(String::fromUtf8(text.c_str())); // the join rule of Path's "/", in one step
             if (entry.isDirectory) {
                 if (options.recursive && (options.followLinks || !entry.isLink))
                     toVisit.push(path);

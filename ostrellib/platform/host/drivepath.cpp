@@ -119,11 +119,15 @@ std::string stripTrailingDotsAndBlanks(std::string_view name) {
 }
 
 bool isSpellableName(std::string_view name) {
-    if (name.empty() || hasForbiddenChar(name))
+    if (name.empty() || name.back() == '.' || name.back() == ' ')
         return false;
-    if (name.back() == '.' || name.back() == ' ')
-        return false;
-    return isUtf8(name);
+    bool ascii = true;
+    for (unsigned char c : name) {
+        if (isForbiddenChar(c))
+            return false;
+        ascii = ascii && c < 0x80;
+    }
+    return ascii || isUtf8(name);
 }
 
 Mapped toHost(std::string_view input, std::string_view prefix, std::string_view workingFolder) {
@@ -288,13 +292,13 @@ bool matchesWildcard(std::string_view pattern, std::string_view name) {
 }
 
 bool utf8ToUtf16(std::string_view text, std::u16string& out) {
-    out.clear();
-    out.reserve(text.size());
+    out.resize(text.size()); // never more units than bytes
+    size_t n = 0;
     size_t i = 0;
     while (i < text.size()) {
         const unsigned char c = static_cast<unsigned char>(text[i]);
         if (c < 0x80) {
-            out.push_back(char16_t(c));
+            out[n++] = char16_t(c);
             ++i;
             continue;
         }
@@ -325,20 +329,45 @@ bool utf8ToUtf16(std::string_view text, std::u16string& out) {
             return false;
         if (code >= 0x10000) {
             code -= 0x10000;
-            out.push_back(char16_t(0xD800 + (code >> 10)));
-            out.push_back(char16_t(0xDC00 + (code & 0x3FF)));
+            out[n++] = char16_t(0xD800 + (code >> 10));
+            out[n++] = char16_t(0xDC00 + (code & 0x3FF));
         } else {
-            out.push_back(char16_t(code));
+            out[n++] = char16_t(code);
         }
         i += size_t(extra) + 1;
     }
+    out.resize(n);
     return true;
 }
 
 std::u16string listingKey(std::string_view name) {
     std::u16string units;
     utf8ToUtf16(name, units);
-    return foldCase(units);
+    for (char16_t& unit : units)
+        unit = foldCase(unit);
+    return units;
+}
+
+bool listingLess(std::string_view a, std::string_view b) {
+    // Most names are ASCII, where the fold lowers A-Z only: compare the bytes directly then.
+    const size_t common = a.size() < b.size() ? a.size() : b.size();
+    for (size_t i = 0; i < common; ++i) {
+        unsigned char x = static_cast<unsigned char>(a[i]);
+        unsigned char y = static_cast<unsigned char>(b[i]);
+        if (x >= 0x80 || y >= 0x80) {
+            const std::u16string keyA = listingKey(a), keyB = listingKey(b);
+            return keyA != keyB ? keyA < keyB : a < b;
+        }
+        if (x >= 'A' && x <= 'Z')
+            x = static_cast<unsigned char>(x + ('a' - 'A'));
+        if (y >= 'A' && y <= 'Z')
+            y = static_cast<unsigned char>(y + ('a' - 'A'));
+        if (x != y)
+            return x < y;
+    }
+    if (a.size() != b.size())
+        return a.size() < b.size();
+    return a < b;
 }
 
 } // namespace Ostrel::Host::DrivePath

@@ -83,5 +83,7 @@ bool utf8ToUtf16(std::string_view text, std::u16string& out);
 // The key an NTFS-like listing orders a name by: its UTF-16 units, case-folded. Names with equal
 // keys are ordered by their bytes.
 std::u16string listingKey(std::string_view name);
+// The listing order itself: by listingKey, then by bytes.
+bool listingLess(std::string_view a, std::string_view b);
 
 } // namespace Ostrel::Host::DrivePath

@@ -548,19 +548,12 @@ bool listDirectory(std::string_view folder, std::vector<DirectoryEntry>& entries
         id->device = uint64_t(info.st_dev);
         id->inode = uint64_t(info.st_ino);
     }
-    struct Keyed {
-        std::u16string key;
-        DirectoryEntry entry;
-    };
-    std::vector<Keyed> found;
     while (const dirent* item = ::readdir(dir)) {
         const char* name = item->d_name;
         if ((name[0] == '.' && name[1] == '\0') || (name[0] == '.' && name[1] == '.' && name[2] == '\0'))
             continue;
         if (!DrivePath::isSpellableName(name))
             continue;
-        DirectoryEntry entry;
-        entry.name = name;
         unsigned char type = item->d_type;
         if (type == DT_UNKNOWN) {
             struct stat info {};
@@ -568,6 +561,8 @@ bool listDirectory(std::string_view folder, std::vector<DirectoryEntry>& entries
                 continue; // gone since it was listed
             type = S_ISLNK(info.st_mode) ? DT_LNK : S_ISDIR(info.st_mode) ? DT_DIR : DT_REG;
         }
+        DirectoryEntry& entry = entries.emplace_back();
+        entry.name = name;
         if (type == DT_LNK) {
             entry.isLink = true;
             struct stat target {};
@@ -575,17 +570,10 @@ bool listDirectory(std::string_view folder, std::vector<DirectoryEntry>& entries
         } else {
             entry.isDirectory = type == DT_DIR;
         }
-        found.push_back({DrivePath::listingKey(entry.name), std::move(entry)});
     }
     ::closedir(dir);
-    std::sort(found.begin(), found.end(), [](const Keyed& a, const Keyed& b) {
-        if (a.key != b.key)
-            return a.key < b.key;
-        return a.entry.name < b.entry.name;
-    });
-    entries.reserve(found.size());
-    for (Keyed& item : found)
-        entries.push_back(std::move(item.entry));
+    std::sort(entries.begin(), entries.end(),
+              [](const DirectoryEntry& a, const DirectoryEntry& b) { return DrivePath::listingLess(a.name, b.name); });
     return true;
 }
 
