@@ -78,6 +78,11 @@ bool removeDirectory(std::string_view path);
 bool createDirectory(std::string_view path);
 bool moveFile(std::string_view from, std::string_view to, bool replaceExisting);
 
+// A host path that the system handed back (a module's file, a final name) in drive form when it
+// lies under a drive or network folder of the prefix (its spelling as set or its real path);
+// otherwise unchanged.
+std::string driveFormOf(std::string_view hostPath);
+
 // The process's working folder, in drive form where it lies on a drive; empty on failure.
 std::string currentDirectory();
 bool setCurrentDirectory(std::string_view path);

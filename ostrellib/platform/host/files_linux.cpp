@@ -391,8 +391,7 @@ bool getFinalPathName(std::string_view path, std::string& finalName) {
         setErrorFor(errno, located.host);
         return false;
     }
-    const std::string prefix = prefixRoot();
-    finalName = DrivePath::fromHost(real, {prefix, realPath(prefix)});
+    finalName = driveFormOf(real);
     return true;
 }
 
@@ -505,14 +504,18 @@ bool moveFile(std::string_view fromPath, std::string_view toPath, bool replaceEx
     return true;
 }
 
+std::string driveFormOf(std::string_view hostPath) {
+    const std::string prefix = prefixRoot();
+    return DrivePath::fromHost(hostPath, {prefix, realPath(prefix)});
+}
+
 std::string currentDirectory() {
     const std::string folder = workingFolder();
     if (folder.empty()) {
         setLastErrorFromErrno();
         return folder;
     }
-    const std::string prefix = prefixRoot();
-    return DrivePath::fromHost(folder, {prefix, realPath(prefix)});
+    return driveFormOf(folder);
 }
 
 bool setCurrentDirectory(std::string_view path) {

@@ -286,13 +286,13 @@ TEST_F(FileSystem, ObserverThatThrowsStopsTheRest) {
 }
 
 TEST_F(FileSystem, ListingsAreDepthFirstAndEndOnLinkCycles) {
-    for (const char* name : {"top.png", "Sub1/a.PNG", "Sub1/Deep/d.txt", "sub2/b.png", "sub2/c.jpg"})
+    for (const char* name : {"top.png", "Sub1/a.PNG", "Sub1/Deep/d.txt", "sub2/b.png", "sub2/c.jpg", "sub2/e.\xc3\x84PS"})
         writeText(c + "/pics/" + name, "");
     fs::create_directory_symlink(c + "/pics", c + "/pics/sub2/loop");
     const std::vector<std::string> all = texts(getFiles(P(u"C:/pics"), RECURSIVE));
     // top folder first; then the sub-folder found last (sub2) before Sub1; every folder once
-    const std::vector<std::string> expected{"C:/pics/top.png", "C:/pics/sub2/b.png", "C:/pics/sub2/c.jpg",
-                                            "C:/pics/Sub1/a.PNG", "C:/pics/Sub1/Deep/d.txt"};
+    const std::vector<std::string> expected{"C:/pics/top.png",    "C:/pics/sub2/b.png",      "C:/pics/sub2/c.jpg",
+                                            "C:/pics/sub2/e.\xc3\x84PS", "C:/pics/Sub1/a.PNG", "C:/pics/Sub1/Deep/d.txt"};
     EXPECT_EQ(all, expected);
 
     struct Row {
@@ -307,6 +307,7 @@ TEST_F(FileSystem, ListingsAreDepthFirstAndEndOnLinkCycles) {
         {"given lower-case", RECURSIVE | EXTENSIONS_AS_GIVEN, {String(u"png")}, {"C:/pics/top.png", "C:/pics/sub2/b.png", "C:/pics/Sub1/a.PNG"}},
         {"two extensions", RECURSIVE, {String(u"jpg"), String(u"TXT")}, {"C:/pics/sub2/c.jpg", "C:/pics/Sub1/Deep/d.txt"}},
         {"top folder only", {}, {String(u"png")}, {"C:/pics/top.png"}},
+        {"non-ASCII folded by the fixed map", RECURSIVE, {String(u"\u00E4ps")}, {"C:/pics/sub2/e.\xc3\x84PS"}},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);

@@ -69,7 +69,8 @@ String evaluate(const Row& row) {
 TEST(Path, EdgeCases) {
     Ostrel::Test::ScopedPrefix prefix; // drive paths below name nothing that exists
     Ostrel::Test::TempFolder empty;
-    WorkingFolder working(empty.path());
+    fs::create_directories(empty / "w/d"); // "../x" from here names nothing either
+    WorkingFolder working(empty / "w/d");
     const Row rows[] = {
         // separators and comparison
         {"backslashes become slashes", Op::Join, u"C:\\Dir\\file.txt", u"", u"C:/Dir/file.txt"},
