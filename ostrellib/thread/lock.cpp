@@ -9,9 +9,10 @@
 namespace Ostrel {
 
 namespace {
-void check(std::error_code error, const char* operation) {
-    if (error)
-        throw std::system_error(error, operation);
+// Errors of the lock calls; the owner's relock comes as EBUSY and is reported as
+// device_or_resource_busy, as the Windows runtime's mutex reports it.
+[[noreturn]] __attribute__((cold, noinline)) void throwLockError(int error, const char* operation) {
+    throw std::system_error(std::make_error_code(std::errc(error)), operation);
 }
 } // namespace
 
@@ -43,17 +44,24 @@ SimpleLock::~SimpleLock() {
     }
 }
 
-void SimpleLock::lock() { check(Host::mutexLock(m_mutex), "SimpleLock::lock"); }
-
-bool SimpleLock::tryLock() {
-    const std::error_code error = Host::mutexTryLock(m_mutex);
-    if (error == std::errc::device_or_resource_busy)
-        return false;
-    check(error, "SimpleLock::tryLock");
-    return true;
+void SimpleLock::lock() {
+    if (const int error = Host::mutexLock(m_mutex))
+        throwLockError(error, "SimpleLock::lock");
 }
 
-void SimpleLock::unlock() { check(Host::mutexUnlock(m_mutex), "SimpleLock::unlock"); }
+bool SimpleLock::tryLock() {
+    const int error = Host::mutexTryLock(m_mutex);
+    if (error == 0)
+        return true;
+    if (error == int(std::errc::device_or_resource_busy))
+        return false;
+    throwLockError(error, "SimpleLock::tryLock");
+}
+
+void SimpleLock::unlock() {
+    if (const int error = Host::mutexUnlock(m_mutex))
+        throwLockError(error, "SimpleLock::unlock");
+}
 
 ScopedLock::ScopedLock(SimpleLock& lock) : m_lock(nullptr) {
     lock.lock();
