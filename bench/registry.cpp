@@ -1,0 +1,135 @@
+// Reading one value from a hive of 10,000 keys while no other process changes it, against the
+// same read when the hive file has changed before every read (a forced reparse, the peer).
+// Printed at the end:
+//   time ratio cached / reparse (target: at most 0.01: an unchanged hive is never parsed again)
+//   hive parses during the cached reads of the store (target: 0)
+// Two layers are measured: the path function getIntValue (open, query, close through the
+// wrapper) and the store's query on an open handle.
+
+#include "ostrellib/platform/host/regstore.h"
+#include "ostrellib/platform/registry.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <string>
+
+namespace Reg = Ostrel::WinApi::Registry;
+namespace Store = Ostrel::Host::Registry;
+using Ostrel::String;
+
+namespace {
+
+constexpr int kKeys = 10000;
+std::string g_hive;
+
+// A machine whose HKLM holds kKeys keys, each with a number and a text.
+std::string makeMachine() {
+    const std::string prefix = (std::filesystem::temp_directory_path() / "ostrel-bench-registry").string();
+    std::filesystem::remove_all(prefix);
+    std::filesystem::create_directories(prefix + "/registry");
+    std::string text = "Windows Registry Editor Version 5.00\r\n\r\n[HKEY_LOCAL_MACHINE\\SOFTWARE]\r\n\r\n"
+                       "[HKEY_LOCAL_MACHINE\\SOFTWARE\\Bench]\r\n\r\n";
+    char line[160];
+    for (int i = 0; i < kKeys; ++i) {
+        std::snprintf(line, sizeof line,
+                      "[HKEY_LOCAL_MACHINE\\SOFTWARE\\Bench\\Key%05d]\r\n\"Value\"=dword:%08x\r\n\"Name\"=\"text %d\"\r\n\r\n", i,
+                      i, i);
+        text += line;
+    }
+    g_hive = prefix + "/registry/HKEY_LOCAL_MACHINE.reg";
+    std::ofstream(g_hive, std::ios::binary) << text;
+    ::setenv("OSTREL_PREFIX", prefix.c_str(), 1);
+    return prefix;
+}
+
+void touchHive() { std::filesystem::last_write_time(g_hive, std::filesystem::file_time_type::clock::now()); }
+
+const String kPath(u"HKEY_LOCAL_MACHINE\\SOFTWARE\\Bench\\Key05000");
+
+void wrapperCached(benchmark::State& state) {
+    for (auto _ : state)
+        benchmark::DoNotOptimize(Reg::getIntValue(kPath, u"Value").valueOr(-1));
+}
+
+void wrapperReparse(benchmark::State& state) {
+    for (auto _ : state) {
+        touchHive();
+        benchmark::DoNotOptimize(Reg::getIntValue(kPath, u"Value").valueOr(-1));
+    }
+}
+
+void storeRead(benchmark::State& state, bool touch) {
+    Store::KeyHandle key = 0;
+    if (Store::openKey(Store::HKEY_LOCAL_MACHINE, u"SOFTWARE\\Bench\\Key05000", Store::KEY_READ, &key) != 0) {
+        state.SkipWithError("cannot open the key");
+        return;
+    }
+    const std::uint64_t parsesBefore = Store::hiveParseCount();
+    for (auto _ : state) {
+        if (touch)
+            touchHive();
+        std::uint32_t value = 0;
+        std::uint32_t size = sizeof value;
+        benchmark::DoNotOptimize(Store::queryValue(key, u"Value", nullptr, reinterpret_cast<std::uint8_t*>(&value), &size));
+        benchmark::DoNotOptimize(value);
+    }
+    state.counters["parses"] = double(Store::hiveParseCount() - parsesBefore);
+    Store::closeKey(key);
+}
+
+void storeCached(benchmark::State& state) { storeRead(state, false); }
+void storeReparse(benchmark::State& state) { storeRead(state, true); }
+
+class RatioReporter : public benchmark::ConsoleReporter {
+public:
+    std::map<std::string, double> timePerIteration;
+    std::map<std::string, double> parses;
+
+    void ReportRuns(const std::vector<Run>& runs) override {
+        for (const Run& run : runs) {
+            if (run.iterations > 0 && run.run_type == Run::RT_Iteration) {
+                timePerIteration[run.run_name.function_name] = run.GetAdjustedRealTime();
+                const auto counter = run.counters.find("parses");
+                if (counter != run.counters.end())
+                    parses[run.run_name.function_name] = counter->second.value;
+            }
+        }
+        ConsoleReporter::ReportRuns(runs);
+    }
+};
+
+} // namespace
+
+int main(int argc, char** argv) {
+    const std::string prefix = makeMachine();
+    benchmark::RegisterBenchmark("getIntValue/cached", wrapperCached);
+    benchmark::RegisterBenchmark("getIntValue/reparse", wrapperReparse);
+    benchmark::RegisterBenchmark("storeQuery/cached", storeCached);
+    benchmark::RegisterBenchmark("storeQuery/reparse", storeReparse);
+    benchmark::Initialize(&argc, argv);
+    RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+
+    std::printf("\n");
+    for (const char* name : {"getIntValue", "storeQuery"}) {
+        const auto cached = reporter.timePerIteration.find(std::string(name) + "/cached");
+        const auto reparse = reporter.timePerIteration.find(std::string(name) + "/reparse");
+        if (cached == reporter.timePerIteration.end() || reparse == reporter.timePerIteration.end())
+            continue;
+        const double ratio = cached->second / reparse->second;
+        std::printf("%-12s time cached/reparse = %.5f (hive of %d keys; target <= 0.01)%s\n", name, ratio, kKeys,
+                    ratio <= 0.01 ? "" : "  MISSED");
+    }
+    const auto parses = reporter.parses.find("storeQuery/cached");
+    if (parses != reporter.parses.end())
+        std::printf("storeQuery   hive parses during the cached reads = %.0f (target 0)%s\n", parses->second,
+                    parses->second == 0 ? "" : "  MISSED");
+    benchmark::Shutdown();
+    std::filesystem::remove_all(prefix);
+    return 0;
+}
