@@ -158,7 +158,13 @@ bool locate(std::string_view path, Located& located) {
     if (path.empty())
         return fail(ERROR_PATH_NOT_FOUND_CODE); // the empty path names nothing, not the working folder
     const std::string prefix = prefixRoot();
-    located.mapped = DrivePath::toHost(path, prefix, startsRelative(path) ? workingFolder() : std::string());
+    std::string working;
+    if (startsRelative(path)) {
+        working = workingFolder();
+        if (working.empty())
+            return fail(ERROR_PATH_NOT_FOUND_CODE); // no working folder: a relative path names nothing
+    }
+    located.mapped = DrivePath::toHost(path, prefix, working);
     switch (located.mapped.form) {
     case DrivePath::Form::Invalid: return fail(ERROR_INVALID_NAME_CODE);
     case DrivePath::Form::UncServer: return fail(ERROR_BAD_NETPATH_CODE);
