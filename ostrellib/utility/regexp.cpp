@@ -48,10 +48,11 @@ String narrow(const std::wstring& wide) {
     return text;
 }
 
-// An upper bound on the matcher's frames per subject unit: the states of the automaton, which grow
+// A bound on the matcher's frames per subject unit: twice the states of the automaton, which grow
 // with the pattern's length and with the counts of its bounded repeats ({n,m} copies its operand).
+// Measured needs stay below half of it (nested groups inside a repeat come closest).
 size_t framesPerUnit(const String& pattern) {
-    size_t frames = size_t(pattern.getLength()) + 2;
+    size_t frames = 2 * (size_t(pattern.getLength()) + 2);
     for (int i = 0; i < pattern.getLength(); ++i) {
         if (pattern[i] != u'{')
             continue;
@@ -66,7 +67,7 @@ size_t framesPerUnit(const String& pattern) {
             if (number > (size_t(1) << 20))
                 break;
         }
-        frames += 2 * number;
+        frames += 4 * number;
     }
     return frames;
 }
@@ -119,32 +120,28 @@ public:
             std::rethrow_exception(context.error);
     }
 
+    // The groups of a standard match; offsets from begin, the texts copied from the subject.
+    static RegExpMatch toMatch(const std::wsmatch& result, std::wstring::const_iterator begin, const String& subject) {
+        Stack<RegExpGroup> groups;
+        groups.reserve(int64_t(result.size()));
+        for (size_t i = 0; i < result.size(); ++i) {
+            const std::wssub_match& sub = result[i];
+            const int64_t first = sub.first - begin;
+            if (sub.matched) {
+                const int64_t length = sub.second - sub.first;
+                groups.emplace(first, length, subject.getSubstr(int(first), int(length)));
+            } else {
+                groups.emplace(first, 0, String());
+            }
+        }
+        return adoptGroups(std::move(groups));
+    }
+
 private:
     std::wregex m_regex;
     bool m_compiled = false;
     size_t m_bytesPerUnit = 0;
 };
-
-namespace {
-
-// The groups of a standard match; offsets from begin, the texts copied from the subject.
-RegExpMatch toMatch(const std::wsmatch& result, std::wstring::const_iterator begin, const String& subject) {
-    Stack<RegExpGroup> groups;
-    groups.reserve(int64_t(result.size()));
-    for (size_t i = 0; i < result.size(); ++i) {
-        const std::wssub_match& sub = result[i];
-        const int64_t first = sub.first - begin;
-        if (sub.matched) {
-            const int64_t length = sub.second - sub.first;
-            groups.emplace(first, length, subject.getSubstr(int(first), int(length)));
-        } else {
-            groups.emplace(first, 0, String());
-        }
-    }
-    return RegExpMatch(ArrayView<const RegExpGroup>(groups.data, groups.size));
-}
-
-} // namespace
 
 RegExpGroup::RegExpGroup(int64_t first, int64_t length, String text)
     : m_first(first), m_length(length), m_text(std::move(text)) {}
@@ -153,6 +150,12 @@ RegExpMatch::RegExpMatch(ArrayView<const RegExpGroup> groups) {
     m_groups.reserve(groups.count);
     for (const RegExpGroup& group : groups)
         m_groups.push(group);
+}
+
+RegExpMatch RegExp::adoptGroups(Stack<RegExpGroup>&& groups) {
+    RegExpMatch match;
+    match.m_groups = std::move(groups);
+    return match;
 }
 
 RegExp::RegExp() : m_internal(makeShared<Internal>()) {}
@@ -171,7 +174,7 @@ RegExpMatch RegExp::match(const String& subject) const {
     m_internal->withStackFor(subject.getLength(), [&] {
         std::wsmatch result;
         if (std::regex_match(wide, result, m_internal->regex()))
-            found = toMatch(result, wide.begin(), subject);
+            found = Internal::toMatch(result, wide.begin(), subject);
     });
     return found;
 }
@@ -184,7 +187,7 @@ RegExpMatch RegExp::search(const String& subject) const {
     m_internal->withStackFor(subject.getLength(), [&] {
         std::wsmatch result;
         if (std::regex_search(wide, result, m_internal->regex()))
-            found = toMatch(result, wide.begin(), subject);
+            found = Internal::toMatch(result, wide.begin(), subject);
     });
     return found;
 }
@@ -210,7 +213,7 @@ String RegExp::replaceAll(const String& subject, const Function<String(const Reg
     m_internal->withStackFor(subject.getLength(), [&] {
         const std::wsregex_iterator end;
         for (std::wsregex_iterator it(wide.begin(), wide.end(), m_internal->regex()); it != end; ++it)
-            matches.push_back(toMatch(*it, wide.begin(), subject));
+            matches.push_back(Internal::toMatch(*it, wide.begin(), subject));
     });
     String result;
     int64_t copied = 0;

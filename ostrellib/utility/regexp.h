@@ -94,6 +94,9 @@ public:
     String replaceAll(const String& subject, const Function<String(const RegExpMatch&)>& replacement) const;
 
 private:
+    // A match holding these groups, without copying them.
+    static RegExpMatch adoptGroups(Stack<RegExpGroup>&& groups);
+
     SharedPtr<Internal> m_internal;
 };
 

@@ -277,6 +277,7 @@ TEST(RegExp, LongSubjectsMatchOnAnyThreadWithoutOverflowingTheStack) {
         {"repeated folders", u"(?:[^/]*/)*[^/]*", path},
         {"wildcard of a file name", u".*a", path},
         {"alternation inside a repeat", u"(a|/)*", path},
+        {"nested groups inside a repeat", u"(((a)|(/)))*", path},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
