@@ -72,7 +72,6 @@ size_t framesPerUnit(const String& pattern) {
     return frames;
 }
 
-
 } // namespace
 
 class RegExp::Internal {

@@ -10,7 +10,8 @@
 // A RegExp is immutable once made; copies share the compiled expression, and one may match from
 // several threads at once. Matching never crashes on long subjects: when the calling thread's stack
 // is too small for the standard matcher (which recurses once per unit), the match runs on a helper
-// thread with a stack large enough.
+// thread with a stack large enough. A subject so long that no thread can get such a stack makes the
+// match throw std::regex_error (error_stack), as the Windows runtime does past its limits.
 
 #include "ostrellib/common/api.h"
 #include "ostrellib/common/function.h"
