@@ -90,6 +90,15 @@ pid_t spawn(const std::vector<std::string>& args, int stdoutFd = -1) {
     return pid;
 }
 
+// One line from a pipe (without its line end); the writer may hand it over in pieces.
+std::string readLine(int fd) {
+    std::string line;
+    char c = 0;
+    while (::read(fd, &c, 1) == 1 && c != '\n')
+        line.push_back(c);
+    return line;
+}
+
 int waitFor(pid_t pid) {
     int status = 0;
     while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
@@ -558,8 +567,7 @@ TEST_F(RegStore, WriterKilledInTheMiddleOfAWriteLeavesAReadableHive) {
         const pid_t writer = spawn({RegTool, "loop", "HKCU", "SOFTWARE\\Killed"}, pipeFds[1]);
         ::close(pipeFds[1]);
         ASSERT_GT(writer, 0);
-        char ready[6] = {};
-        ASSERT_EQ(::read(pipeFds[0], ready, 6), 6);
+        ASSERT_EQ(readLine(pipeFds[0]), "ready");
         ::close(pipeFds[0]);
         std::this_thread::sleep_for(std::chrono::milliseconds(5 + random() % 40));
         ::kill(writer, SIGKILL);
@@ -630,16 +638,12 @@ TEST_F(RegStore, WriteWaitsForTheSidecarLockAndKeepsTheFileMode) {
                                pipeFds[1]);
     ::close(pipeFds[1]);
     ASSERT_GT(holder, 0);
-    char line[16] = {};
-    ASSERT_EQ(::read(pipeFds[0], line, 7), 7);
-    EXPECT_STREQ(line, "locked\n");
+    ASSERT_EQ(readLine(pipeFds[0]), "locked");
     ASSERT_EQ(set(key, u"v", Fmt::REG_DWORD, dword(1)), 0);
     // The holder says "releasing" before its exit lets go of the lock: a write that waited for the
-    // lock finds the word already written.
+    // lock finds the whole word already written.
     ::fcntl(pipeFds[0], F_SETFL, O_NONBLOCK);
-    std::memset(line, 0, sizeof line);
-    EXPECT_EQ(::read(pipeFds[0], line, 10), 10);
-    EXPECT_STREQ(line, "releasing\n");
+    EXPECT_EQ(readLine(pipeFds[0]), "releasing");
     ::close(pipeFds[0]);
     waitFor(holder);
 
