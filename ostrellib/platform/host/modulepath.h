@@ -1,0 +1,17 @@
+#pragma once
+
+// File names of the running program and of its loaded modules, spelled in drive form ("C:/...")
+// where they lie on a drive or share of the machine prefix, else as native paths. Text is UTF-8.
+
+#include <string>
+
+namespace Ostrel::Host {
+
+// GetModuleFileName of the program: the executable the process runs. Empty when it cannot be read.
+std::string executableFilePath();
+
+// GetModuleHandleEx(FROM_ADDRESS) then GetModuleFileName: the file of the loaded module (the
+// program, or a shared library) whose mapped image holds address. Empty when no module does.
+std::string moduleFilePath(const void* address);
+
+} // namespace Ostrel::Host
