@@ -9,6 +9,8 @@ packages=(
   libicu-dev icu-devtools
   zlib1g-dev
   libwxgtk3.2-dev
+  librapidxml-dev libxml2-utils
+  clang libclang-rt-dev
 )
 
 missing=()

@@ -1,0 +1,386 @@
+#include "ostrellib/io/xmlnode.h"
+
+#include "tests/support/tempfolder.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace {
+
+using namespace Ostrel;
+
+String S(const char* utf8) { return String::fromUtf8(utf8); }
+std::string U(const String& text) { return text.toUtf8().get(); }
+
+std::string hexOf(const std::string& bytes) {
+    static const char* digits = "0123456789abcdef";
+    std::string out;
+    for (unsigned char c : bytes) {
+        out += digits[c >> 4];
+        out += digits[c & 15];
+    }
+    return out;
+}
+
+// One line per element, the format of xmldump.py: depth, name, attributes and value, hexed.
+void dumpReader(const XmlReaderNode& node, int depth, std::string& out) {
+    std::string attributes;
+    node.enumerateAttributes([&attributes](const String& name, const String& value) {
+        if (!attributes.empty())
+            attributes += ",";
+        attributes += hexOf(U(name)) + "=" + hexOf(U(value));
+    });
+    out += std::to_string(depth) + " " + hexOf(U(node.getName())) + " [" + attributes + "] " + hexOf(U(node.getValue())) + "\n";
+    node.enumerateChildren([&out, depth](const XmlReaderNode& child) { dumpReader(child, depth + 1, out); });
+}
+
+std::string run(const std::string& command, int* status = nullptr) {
+    std::string output;
+    FILE* pipe = ::popen(command.c_str(), "r");
+    if (pipe == nullptr)
+        return output;
+    char buffer[4096];
+    size_t n = 0;
+    while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0)
+        output.append(buffer, n);
+    const int result = ::pclose(pipe);
+    if (status != nullptr)
+        *status = result;
+    return output;
+}
+
+// This file's folder (the tests run from the build tree).
+std::string testDir() {
+    const std::string file = __FILE__;
+    return file.substr(0, file.find_last_of('/'));
+}
+
+TEST(XmlReaderNode, ParsesOrGivesAnEmptyNode) {
+    struct Row {
+        const char* name;
+        const char* text;
+        bool parses;
+        int topLevel;
+    };
+    const Row rows[] = {
+        {"empty text", "", true, 0},
+        {"white space only", " \n\t\r ", true, 0},
+        {"closing names are not compared", "<a></b>", true, 1},
+        {"self-closing", "<a/>", true, 1},
+        {"two top-level elements", "<a/><b/>", true, 2},
+        {"declaration, doctype, comment and PI make no nodes",
+         "<?xml version=\"1.0\"?>\n<!DOCTYPE a [<!ELEMENT a ANY>]>\n<!-- c --><?pi x?><a>v</a>", true, 1},
+        {"byte-order mark", "\xEF\xBB\xBF<a/>", true, 1},
+        {"unknown entity kept", "<a>&nbsp;</a>", true, 1},
+        {"unclosed element", "<a>", false, 0},
+        {"unclosed tag", "<a", false, 0},
+        {"text outside any element", "x", false, 0},
+        {"attribute without value", "<a b></a>", false, 0},
+        {"unquoted attribute value", "<a b=1/>", false, 0},
+        {"unterminated comment", "<a><!-- x</a>", false, 0},
+        {"bad numeric entity", "<a>&#xZZ;</a>", false, 0},
+        {"closing tag without an open element", "</a>", false, 0},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        const XmlReaderNode node(S(row.text));
+        ASSERT_EQ(node.isEmpty(), !row.parses);
+        if (row.parses) {
+            EXPECT_EQ(node.getNumChildren(), row.topLevel);
+            EXPECT_EQ(node.getParent(), nullptr);
+        }
+    }
+}
+
+TEST(XmlReaderNode, ValuesAreTheFirstTextSegment) {
+    struct Row {
+        const char* name;
+        const char* text;
+        const char* value;
+    };
+    const Row rows[] = {
+        {"white space kept", "<a>\n  x\n</a>", "\n  x\n"},
+        {"CDATA is not the value", "<a><![CDATA[x]]></a>", ""},
+        {"entities and character references", "<a>&lt;&gt;&amp;&apos;&quot;&#65;&#x42;&#xE4;&#x1F600;&bogus;</a>",
+         "<>&'\"AB\xC3\xA4\xF0\x9F\x98\x80&bogus;"},
+        {"first segment only", "<a>x<b/>y</a>", "x"},
+        {"white space before a tag is dropped", "<a>  <b/>y</a>", "y"},
+        {"text after CDATA", "<a><![CDATA[c]]>t</a>", "t"},
+        {"no text", "<a><b>z</b></a>", ""},
+        {"non-ASCII", "<a>\xC3\xBC\xE2\x82\xAC</a>", "\xC3\xBC\xE2\x82\xAC"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        const XmlReaderNode node(S(row.text));
+        ASSERT_FALSE(node.isEmpty());
+        EXPECT_EQ(U(node.getFirstChild()->getValue()), row.value);
+    }
+}
+
+TEST(XmlReaderNode, LookupsFollowTheirOwnCaseRules) {
+    const XmlReaderNode document(S("<root VERSION=\"1\" version=\"2\" b=\"x\"><Item>1</Item><item>2</item>"
+                                   "<items>3</items><ITEM>4</ITEM><other/></root>"));
+    const XmlReaderNode* root = document.getChild(u"ROOT");
+    ASSERT_NE(root, nullptr);
+    EXPECT_EQ(U(root->getName()), "root");
+    EXPECT_EQ(root->getChild(u"missing"), nullptr);
+    EXPECT_EQ(U(root->getChild(u"iTeM")->getValue()), "1");
+
+    // The attribute lookup folds ASCII letters of the bytes and answers the first match.
+    String value(u"untouched");
+    EXPECT_TRUE(root->tryGetAttribute(u"version", value));
+    EXPECT_EQ(U(value), "1");
+    EXPECT_TRUE(root->tryGetAttribute(u"B", value));
+    EXPECT_EQ(U(value), "x");
+    value = String(u"untouched");
+    EXPECT_FALSE(root->tryGetAttribute(u"versio", value));
+    EXPECT_EQ(U(value), "untouched");
+
+    std::vector<std::string> seen;
+    for (const XmlReaderNode& item : root->getAllChildren(u"ITEM"))
+        seen.push_back(U(item.getValue()));
+    EXPECT_EQ(seen, (std::vector<std::string>{"1", "2", "4"}));
+
+    seen.clear();
+    root->enumerateChildren(u"item", [&seen](const XmlReaderNode& item) { seen.push_back(U(item.getValue())); });
+    EXPECT_EQ(seen, (std::vector<std::string>{"1", "2", "4"}));
+    EXPECT_EQ(root->getAllChildren(u"nothing").begin(), root->getAllChildren(u"nothing").end());
+}
+
+TEST(XmlReaderNode, NavigatesElementsOnly) {
+    const XmlReaderNode document(S("<a x=\"1\" y=\"2\">t<!-- c --><b/>u<![CDATA[d]]><c><d/></c></a>"));
+    const XmlReaderNode* a = document.getFirstChild();
+    ASSERT_NE(a, nullptr);
+    EXPECT_EQ(a->getParent(), &document);
+    EXPECT_EQ(a->getNextSibling(), nullptr);
+    EXPECT_EQ(a->getNumChildren(), 2);
+    EXPECT_EQ(a->getNumAttributes(), 2);
+    const XmlReaderNode* b = a->getFirstChild();
+    const XmlReaderNode* c = b->getNextSibling();
+    ASSERT_NE(c, nullptr);
+    EXPECT_EQ(U(c->getName()), "c");
+    EXPECT_EQ(c->getNextSibling(), nullptr);
+    EXPECT_EQ(c->getFirstChild()->getParent(), c);
+    EXPECT_EQ(b->getParent(), a);
+    EXPECT_EQ(b->getFirstChild(), nullptr);
+    EXPECT_EQ(document.getNextSibling(), nullptr);
+
+    std::vector<std::string> attributes;
+    a->enumerateAttributes([&attributes](const String& name, const String& value) { attributes.push_back(U(name) + "=" + U(value)); });
+    EXPECT_EQ(attributes, (std::vector<std::string>{"x=1", "y=2"}));
+}
+
+TEST(XmlReaderNode, TopLevelElementsFollowTheirDocumentWhenItMoves) {
+    std::vector<XmlReaderNode> documents;
+    documents.emplace_back(S("<a><b/></a><c/>"));
+    for (int i = 0; i < 20; ++i) // the vector moves the first document as it grows
+        documents.emplace_back(S("<x/>"));
+    XmlReaderNode moved;
+    moved = std::move(documents[0]);
+    EXPECT_TRUE(documents[0].isEmpty());
+    const XmlReaderNode* a = moved.getFirstChild();
+    EXPECT_EQ(a->getParent(), &moved);
+    EXPECT_EQ(U(a->getNextSibling()->getName()), "c");
+    EXPECT_EQ(a->getFirstChild()->getParent()->getParent(), &moved);
+    const XmlReaderNode again(std::move(moved));
+    EXPECT_EQ(again.getFirstChild()->getParent(), &again);
+}
+
+std::string nested(int depth) {
+    std::string text;
+    for (int i = 0; i < depth; ++i)
+        text += "<a>";
+    for (int i = 0; i < depth; ++i)
+        text += "</a>";
+    return text;
+}
+
+TEST(XmlReaderNode, NestingBeyondTheBoundIsUnparsable) {
+    EXPECT_TRUE(XmlReaderNode(S(std::string(100000, '<').c_str())).isEmpty());
+    EXPECT_TRUE(XmlReaderNode(S(nested(100000).c_str())).isEmpty());
+    EXPECT_TRUE(XmlReaderNode(S(nested(XmlReaderNode::kMaxDepth + 1).c_str())).isEmpty());
+
+    const XmlReaderNode deepest(S(nested(XmlReaderNode::kMaxDepth).c_str()));
+    ASSERT_FALSE(deepest.isEmpty());
+    int depth = 0;
+    for (const XmlReaderNode* node = deepest.getFirstChild(); node != nullptr; node = node->getFirstChild())
+        ++depth;
+    EXPECT_EQ(depth, XmlReaderNode::kMaxDepth);
+}
+
+TEST(XmlReaderNode, MarkupInsideValuesCommentsAndSectionsDoesNotCountAsNesting) {
+    std::string text = "<r>";
+    for (int i = 0; i < 3000; ++i)
+        text += "<a x=\"<b>\" y='<c>'/><!-- <d> --><![CDATA[<e>]]><?p <f>?>t&lt;<g/>";
+    text += "</r>";
+    const XmlReaderNode document(S(text.c_str()));
+    ASSERT_FALSE(document.isEmpty());
+    EXPECT_EQ(document.getFirstChild()->getNumChildren(), 6000);
+}
+
+TEST(XmlWriterNode, PrintsTheLayoutWithAndWithoutIndentation) {
+    XmlWriterNode database(u"Database", String());
+    database.addAttribute(u"version", u"2");
+    database.addChild(u"Item", u"a.dll").addAttribute(u"size", u"12").addAttribute(u"size", u"13");
+    database.addChild(u"Empty", String());
+    XmlWriterNode& group = database.addChild(u"Group", u"note");
+    group.addChild(u"x", u"1");
+    group.addChild(XmlWriterNode(u"y", String())).addAttribute(u"q", u"say \"hi\" & 'bye'");
+    database.addChild(u"Text", u"\"'<>&");
+    database.addChild(u"Apostrophe", String()).addAttribute(u"a", u"it's <x>");
+
+    EXPECT_EQ(U(database.toString(true)),
+              "<Database version=\"2\">\n"
+              "\t<Item size=\"12\" size=\"13\">a.dll</Item>\n"
+              "\t<Empty/>\n"
+              "\t<Group>\n"
+              "\t\tnote\n"
+              "\t\t<x>1</x>\n"
+              "\t\t<y q='say \"hi\" &amp; &apos;bye&apos;'/>\n"
+              "\t</Group>\n"
+              "\t<Text>&quot;&apos;&lt;&gt;&amp;</Text>\n"
+              "\t<Apostrophe a=\"it's &lt;x&gt;\"/>\n"
+              "</Database>\n");
+    EXPECT_EQ(U(database.toString(false)),
+              "<Database version=\"2\"><Item size=\"12\" size=\"13\">a.dll</Item><Empty/><Group>note<x>1</x>"
+              "<y q='say \"hi\" &amp; &apos;bye&apos;'/></Group><Text>&quot;&apos;&lt;&gt;&amp;</Text>"
+              "<Apostrophe a=\"it's &lt;x&gt;\"/></Database>");
+    EXPECT_EQ(database.getNumChildren(), 5);
+    EXPECT_EQ(group.getNumChildren(), 2);
+    EXPECT_EQ(database.getNumAttributes(), 1);
+}
+
+TEST(XmlWriterNode, AccessorsAndCaseInsensitiveAttributeLookup) {
+    XmlWriterNode node(u"n", u"v");
+    node.addAttribute(u"Key", u"first").addAttribute(u"KEY", u"second");
+    EXPECT_EQ(U(node.getAttribute(u"kEy").value()), "first");
+    EXPECT_FALSE(node.getAttribute(u"ke").hasValue());
+    node.setValue(S("w\xC3\xA4"));
+    EXPECT_EQ(U(node.getValue()), "w\xC3\xA4");
+    EXPECT_EQ(U(node.getName()), "n");
+    XmlWriterNode moved(std::move(node));
+    EXPECT_EQ(U(moved.toString(false)), "<n Key=\"first\" KEY=\"second\">w\xC3\xA4</n>");
+}
+
+TEST(XmlWriterNode, AddTreeCopiesAReaderSubtree) {
+    const XmlReaderNode document(S("<a k=\"1\" j='\"'>v<b>x</b><c><d m=\"&amp;\"/></c></a>"));
+    XmlWriterNode root(u"root", String());
+    root.addTree(*document.getFirstChild());
+    EXPECT_EQ(U(root.toString(false)), "<root><a k=\"1\" j='\"'>v<b>x</b><c><d m=\"&amp;\"/></c></a></root>");
+}
+
+TEST(XmlWriterNode, DeepTreesAreFreedAndCopiedWithoutRecursion) {
+    XmlWriterNode root(u"r", String());
+    XmlWriterNode* node = &root;
+    for (int i = 0; i < 300000; ++i)
+        node = &node->addChild(u"a", String());
+    // Destroying root must not recurse once per level.
+}
+
+// Our printed text is well-formed to xmllint and reads back, in Python's ElementTree and in our
+// own reader, as the tree we printed.
+TEST(XmlWriterNode, PrintedTextReadsBackTheSameElsewhere) {
+    XmlWriterNode database(u"Database", String());
+    database.addAttribute(u"version", u"2").addAttribute(u"quotes", S("\"a\" & 'b' <c> \xE2\x82\xAC"));
+    XmlWriterNode& files = database.addChild(u"Files", String());
+    for (int i = 0; i < 3; ++i) {
+        files.addChild(u"File", S(("  C:/Program Files/\xC3\x84/f" + std::to_string(i) + ".dll ").c_str()))
+            .addAttribute(u"size", String(std::to_wstring(i * 1000).c_str()))
+            .addAttribute(u"q", u"it's");
+    }
+    files.addChild(u"Emoji", S("\xF0\x9F\x98\x80 <&> \"'"));
+    database.addChild(u"Empty", String());
+    // Both layouts must read back as one and the same tree.
+    std::string writerDump;
+    for (const bool indent : {true, false}) {
+        SCOPED_TRACE(indent ? "indented" : "not indented");
+        const String text = database.toString(indent);
+        Ostrel::Test::TempFolder folder;
+        const std::string file = folder / "db.xml";
+        std::ofstream(file, std::ios::binary) << U(text);
+
+        int status = -1;
+        run("xmllint --noout " + file + " 2>&1", &status);
+        EXPECT_EQ(status, 0) << "xmllint rejects:\n" << U(text);
+
+        const std::string python = run("python3 " + testDir() + "/xmldump.py " + file, &status);
+        ASSERT_EQ(status, 0);
+        std::string ours;
+        const XmlReaderNode reread(text);
+        ASSERT_FALSE(reread.isEmpty());
+        dumpReader(*reread.getFirstChild(), 0, ours);
+        EXPECT_EQ(ours, python);
+        if (writerDump.empty())
+            writerDump = ours;
+        EXPECT_EQ(ours, writerDump);
+    }
+    // Spot checks that the dump holds what was written.
+    EXPECT_NE(writerDump.find(hexOf("  C:/Program Files/\xC3\x84/f2.dll ")), std::string::npos);
+    EXPECT_NE(writerDump.find(hexOf("\"a\" & 'b' <c> \xE2\x82\xAC")), std::string::npos);
+}
+
+TEST(XmlString, BuildsAndReadsRootDocuments) {
+    XmlString message;
+    EXPECT_EQ(U(message), "<root/>");
+    EXPECT_TRUE(message.isValid());
+    message.addChild(u"DataType", u"0");
+    EXPECT_EQ(U(message), "<root><DataType>0</DataType></root>");
+    message.addChild(u"Name", u"a&b");
+    message.addChild(u"DataType", u"1");
+    EXPECT_EQ(U(message), "<root><Name>a&amp;b</Name><DataType>1</DataType></root>");
+    // Replacement compares names exactly: another case stays beside the new child.
+    message.addChild(u"datatype", u"2");
+    EXPECT_EQ(U(message), "<root><Name>a&amp;b</Name><DataType>1</DataType><datatype>2</datatype></root>");
+
+    EXPECT_EQ(U(message.getChild(u"NAME").value()), "a&b");
+    EXPECT_EQ(U(message.getChild(u"DATATYPE").value()), "1");
+    EXPECT_FALSE(message.getChild(u"missing").hasValue());
+    EXPECT_TRUE(message.contains(u"name", u"a&b"));
+    EXPECT_FALSE(message.contains(u"name", u"A&B"));
+
+    EXPECT_EQ(U(XmlString(u"k", u"v")), "<root><k>v</k></root>");
+}
+
+TEST(XmlString, ValidityAndChildrenOfOtherDocuments) {
+    struct Row {
+        const char* name;
+        const char* text;
+        bool valid;
+        bool hasChild;
+    };
+    const Row rows[] = {
+        {"root in another case", "<ROOT><c>1</c></ROOT>", true, true},
+        {"another document element", "<other><c>1</c></other>", true, false},
+        {"two top-level elements", "<root><c>1</c></root><root/>", false, false},
+        {"no element", "", false, false},
+        {"malformed", "<root><c>1</c>", false, false},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        const XmlString text = XmlString::fromString(S(row.text));
+        EXPECT_EQ(U(text), row.text);
+        EXPECT_EQ(text.isValid(), row.valid);
+        EXPECT_EQ(text.getChild(u"C").hasValue(), row.hasChild);
+    }
+    XmlString broken = XmlString::fromString(u"<root>");
+    broken.addChild(u"a", u"1");
+    EXPECT_EQ(U(broken), "<root><a>1</a></root>");
+}
+
+TEST(XmlString, AddTreeLetsTheOtherDocumentsChildrenWin) {
+    XmlString mine = XmlString::fromString(u"<root><a>1</a><b x=\"y\">2</b><c>3</c></root>");
+    const XmlString theirs = XmlString::fromString(u"<root><C>30</C><d><e/></d></root>");
+    mine.addTree(theirs);
+    EXPECT_EQ(U(mine), "<root><a>1</a><b x=\"y\">2</b><C>30</C><d><e/></d></root>");
+    mine.addTree(XmlString::fromString(u"not xml"));
+    EXPECT_EQ(U(mine), "<root><a>1</a><b x=\"y\">2</b><C>30</C><d><e/></d></root>");
+}
+
+} // namespace
