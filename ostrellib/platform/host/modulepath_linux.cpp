@@ -4,9 +4,9 @@
 // unloads cannot vanish while its name is copied (the reference that the Windows lookup adds
 // serves the same end). The loader keeps a library's name as it was asked to open it: an absolute
 // name is used as it is, a relative one (dlopen("./x.so")) is replaced by the name the kernel
-// shows for the mapping in /proc/self/maps. Paths too long for readlink (the kernel's page limit)
-// are also taken from /proc/self/maps, so a long name is always the whole name; the caller cuts
-// it to its buffer.
+// shows for the mapping in /proc/self/maps; the vDSO, which has no file, is no module. Paths too
+// long for readlink (the kernel's page limit) are also taken from /proc/self/maps, so a long name
+// is always the whole name; the caller cuts it to its buffer.
 
 #include "ostrellib/platform/host/modulepath.h"
 
@@ -183,14 +183,11 @@ std::string moduleFilePath(const void* address) {
         return {};
     if (search.isProgram)
         return executableFilePath();
-    std::string name = search.name;
-    if (name.empty() || name[0] != '/') {
-        // Opened by a relative name, or a kernel-provided image (the vDSO) that has no file.
-        const std::string mapped = mappedFileAt(search.imageStart & ~uintptr_t(::getpagesize() - 1));
-        if (!mapped.empty())
-            name = mapped;
-    }
-    return inDriveForm(name);
+    if (!search.name.empty() && search.name[0] == '/')
+        return inDriveForm(search.name);
+    // Opened by a relative name: the kernel knows the whole name. An image without a file (the
+    // vDSO that the kernel maps into every process) is no module a Windows program could name.
+    return inDriveForm(mappedFileAt(search.imageStart & ~uintptr_t(::getpagesize() - 1)));
 }
 
 } // namespace Ostrel::Host

@@ -18,6 +18,7 @@
 #include <memory>
 #include <sstream>
 #include <string>
+#include <sys/auxv.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
@@ -118,6 +119,10 @@ TEST(ModulePath, ProgramAndLibrariesOfThisProcess) {
     EXPECT_TRUE(Utils::getModuleFilePath(onHeap.get()).genericStr().isEmpty());
     EXPECT_TRUE(Utils::getModuleFilePath(&onStack).genericStr().isEmpty());
     EXPECT_TRUE(Utils::getModuleFilePath(nullptr).genericStr().isEmpty());
+    // The kernel's vDSO is loaded like a library but has no file.
+    if (const unsigned long vdso = ::getauxval(AT_SYSINFO_EHDR)) {
+        EXPECT_TRUE(Utils::getModuleFilePath(reinterpret_cast<const void*>(vdso)).genericStr().isEmpty());
+    }
 }
 
 TEST(ModulePath, FilesOnTheMachinePrefixAreInDriveForm) {
