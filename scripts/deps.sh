@@ -8,6 +8,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   libicu-dev icu-devtools
   zlib1g-dev
+  xvfb
   libwxgtk3.2-dev
   librapidxml-dev libxml2-utils
   clang libclang-rt-dev
