@@ -7,6 +7,7 @@
 #include "ostrellib/platform/host/resources.h"
 #include "ostrellib/platform/winapi.h"
 #include "tests/ostrellib/platform/resmodule.h"
+#include "tests/support/scopedenv.h"
 #include "tests/support/tempfolder.h"
 #include "tests/support/unprivileged.h"
 
@@ -27,30 +28,7 @@ using namespace Ostrel::WinApi;
 
 namespace {
 
-// Sets a variable for the scope of a test and restores it.
-class ScopedEnv {
-public:
-    ScopedEnv(const char* name, const char* value) : m_name(name) {
-        if (const char* old = std::getenv(name))
-            m_old = old, m_hadOld = true;
-        if (value)
-            ::setenv(name, value, 1);
-        else
-            ::unsetenv(name);
-    }
-    ~ScopedEnv() {
-        if (m_hadOld)
-            ::setenv(m_name.c_str(), m_old.c_str(), 1);
-        else
-            ::unsetenv(m_name.c_str());
-    }
-    ScopedEnv(const ScopedEnv&) = delete;
-    ScopedEnv& operator=(const ScopedEnv&) = delete;
-
-private:
-    std::string m_name, m_old;
-    bool m_hadOld = false;
-};
+using Ostrel::Test::ScopedEnv;
 
 std::string loginName() {
     const passwd* entry = ::getpwuid(::geteuid());
