@@ -4,10 +4,19 @@ if(OSTREL_SANITIZE)
   add_compile_options(-fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer)
   add_link_options(-fsanitize=address,undefined)
 endif()
+if(OSTREL_SANITIZE_THREAD)
+  add_compile_options(-fsanitize=thread -fno-omit-frame-pointer)
+  add_link_options(-fsanitize=thread)
+endif()
 
 function(ostrel_warnings target)
   target_compile_options(${target} PRIVATE -Wall -Wextra -Wpedantic -Wshadow -Wnon-virtual-dtor
                                            -Wcast-align -Woverloaded-virtual -Wnull-dereference)
+  # GCC's uninitialised-use analysis gives false reports on sanitizer-instrumented code (std::regex,
+  # std::function moves); the plain build keeps the warning.
+  if(OSTREL_SANITIZE OR OSTREL_SANITIZE_THREAD)
+    target_compile_options(${target} PRIVATE -Wno-maybe-uninitialized)
+  endif()
   if(OSTREL_WERROR)
     target_compile_options(${target} PRIVATE -Werror)
   endif()
