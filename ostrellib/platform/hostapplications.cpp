@@ -22,7 +22,8 @@ Optional<Io::Path> maxInstallPath(int year) {
         String(), String(u"/MAX-1:409"), String(u"/MAX-1:40C"), String(u"/MAX-1:407"),
         String(u"/MAX-1:411"), String(u"/MAX-1:412"), String(u"/MAX-1:804"),
     };
-    const String release = toString(year - 1998) + String(u".0");
+    // in 64 bits: the subtraction must not overflow for the smallest years
+    const String release = toString(static_cast<long long>(year) - 1998) + String(u".0");
     const String max = String(u"HKEY_LOCAL_MACHINE/SOFTWARE/Autodesk/3dsMax/") + release;
     const String design = String(u"HKEY_LOCAL_MACHINE/SOFTWARE/Autodesk/3dsMaxDesign/") + release;
     for (const String& suffix : suffixes) {

@@ -10,12 +10,12 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cstdlib>
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
-#include <regex>
 #include <set>
 #include <spawn.h>
 #include <string>
@@ -48,8 +48,15 @@ void writeFile(const std::string& path, const std::string& content) {
     std::ofstream(path, std::ios::binary) << content;
 }
 
+// One to four upper-case hexadecimal digits, then the extension (with its dot, or empty).
 bool isSystemName(const std::string& name, const std::string& extension) {
-    return std::regex_match(name, std::regex("[0-9A-F]{1,4}" + extension));
+    if (name.size() < extension.size() + 1 || name.size() > extension.size() + 4 ||
+        name.compare(name.size() - extension.size(), extension.size(), extension) != 0)
+        return false;
+    for (size_t i = 0; i < name.size() - extension.size(); ++i)
+        if (!std::isxdigit(static_cast<unsigned char>(name[i])) || std::islower(static_cast<unsigned char>(name[i])))
+            return false;
+    return true;
 }
 
 constexpr int kNamesPerWorker = 150;
@@ -84,14 +91,14 @@ TEST(CreateRandomNamed, ExtensionVariants) {
     const Expected<Path, String> tmp = createRandomNamedFile(folder, String(u"tmp"));
     ASSERT_TRUE(tmp) << tmp.error();
     EXPECT_EQ(tmp->parentDirectory().genericStr(), String(u"C:/Temp"));
-    EXPECT_TRUE(isSystemName(utf8(tmp->fileName()), "\\.tmp")) << utf8(*tmp);
+    EXPECT_TRUE(isSystemName(utf8(tmp->fileName()), ".tmp")) << utf8(*tmp);
     EXPECT_TRUE(std::filesystem::is_regular_file(host + utf8(tmp->fileName())));
     EXPECT_EQ(std::filesystem::file_size(host + utf8(tmp->fileName())), 0u);
 
     const Expected<Path, String> zip = createRandomNamedFile(folder, String(u"zip"));
     ASSERT_TRUE(zip) << zip.error();
     const std::string zipName = utf8(zip->fileName());
-    ASSERT_TRUE(isSystemName(zipName, "\\.zip")) << zipName;
+    ASSERT_TRUE(isSystemName(zipName, ".zip")) << zipName;
     EXPECT_TRUE(std::filesystem::is_regular_file(host + zipName));
     EXPECT_FALSE(std::filesystem::exists(host + zipName.substr(0, zipName.size() - 3) + "tmp"));
 
@@ -111,7 +118,7 @@ TEST(CreateRandomNamed, ExtensionVariants) {
 
     const Expected<Path, String> folderMade = createRandomNamedDirectory(folder);
     ASSERT_TRUE(folderMade) << folderMade.error();
-    EXPECT_TRUE(isSystemName(utf8(folderMade->fileName()), "\\.tmp"));
+    EXPECT_TRUE(isSystemName(utf8(folderMade->fileName()), ".tmp"));
     EXPECT_TRUE(std::filesystem::is_directory(host + utf8(folderMade->fileName())));
     EXPECT_TRUE(std::filesystem::is_empty(host + utf8(folderMade->fileName())));
 }

@@ -70,6 +70,8 @@ TEST(MaxInstallPath, CandidatesInTheirOrder) {
          design + "16.0\\MAX-1:804]\r\n\"Installdir\"=\"C:\\\\Chinese\"\r\n", 2014, "C:/Chinese"},
         {"another release's folder is not taken", max + "18.0]\r\n\"Installdir\"=\"C:\\\\2016\"\r\n", 2017, "(nothing)"},
         {"year 1998 reads release 0.0", max + "0.0]\r\n\"Installdir\"=\"C:\\\\Zero\"\r\n", 1998, "C:/Zero"},
+        {"the smallest year does not overflow", max + "-2147485646.0]\r\n\"Installdir\"=\"C:\\\\Smallest\"\r\n",
+         -2147483647 - 1, "C:/Smallest"},
         {"a year before 1998 reads a negative release",
          max + "-3.0]\r\n\"Installdir\"=\"C:\\\\Negative\"\r\n", 1995, "C:/Negative"},
     };
@@ -88,7 +90,7 @@ TEST(MaxInstallPath, NormalMachineHasNone) {
         EXPECT_FALSE(maxInstallPath(year));
     }
     EXPECT_FALSE(maxInstallPath(1998));
-    EXPECT_FALSE(maxInstallPath(-2147483647));
+    EXPECT_FALSE(maxInstallPath(-2147483647 - 1));
 }
 
 TEST(BackburnerInstallPath, ThirtyTwoBitViewFirst) {
