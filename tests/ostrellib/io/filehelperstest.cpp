@@ -151,6 +151,7 @@ TEST(CreateRandomNamed, MissingFolderNamesItInWindowsForm) {
 }
 
 TEST(CreateRandomNamed, ThreadsNeverShareAName) {
+    Ostrel::Test::ScopedPrefix prefix;
     Ostrel::Test::TempFolder folder;
     const Path path(text(folder.path()));
     constexpr int kThreads = 8;
@@ -183,6 +184,7 @@ TEST(CreateRandomNamedChild, DISABLED_MakeNames) {
 }
 
 TEST(CreateRandomNamed, ProcessesNeverShareAName) {
+    Ostrel::Test::ScopedPrefix prefix; // the children inherit it
     Ostrel::Test::TempFolder base;
     const std::string folder = base / "names";
     std::filesystem::create_directory(folder);
@@ -230,6 +232,7 @@ TEST(CreateRandomNamed, ProcessesNeverShareAName) {
 // Whole files ------------------------------------------------------------------------------------------
 
 TEST(ReadBinaryFile, ContentEmptyAndMissingFiles) {
+    Ostrel::Test::ScopedPrefix prefix;
     Ostrel::Test::TempFolder folder;
     std::string content;
     for (int i = 0; i < 70000; ++i)
@@ -253,6 +256,7 @@ TEST(ReadBinaryFile, ContentEmptyAndMissingFiles) {
 }
 
 TEST(ReadBinaryFile, FileOfTwoGibibytesIsAnError) {
+    Ostrel::Test::ScopedPrefix prefix;
     Ostrel::Test::TempFolder folder;
     const std::string path = folder / "huge.bin";
     {
@@ -268,6 +272,7 @@ TEST(ReadBinaryFile, FileOfTwoGibibytesIsAnError) {
 }
 
 TEST(ReadBinaryFile, OnlyTheBytesReadCount) {
+    Ostrel::Test::ScopedPrefix prefix;
     // sysfs reports a size of a page for texts of a few bytes: the size taken before the read is
     // not what the read finds, as with a file that shrinks in between
     const std::string path = "/sys/devices/system/cpu/online";
@@ -279,6 +284,7 @@ TEST(ReadBinaryFile, OnlyTheBytesReadCount) {
 }
 
 TEST(ReadTextFile, LineEndsAndStreamErrors) {
+    Ostrel::Test::ScopedPrefix prefix;
     Ostrel::Test::TempFolder folder;
     writeFile(folder / "crlf.txt", "a\r\nb\rc\nd\xc3\xa9");
     const Expected<String, String> lines = readTextFile(Path(text(folder / "crlf.txt")), UTF8);
@@ -301,6 +307,7 @@ TEST(ReadTextFile, LineEndsAndStreamErrors) {
 }
 
 TEST(WriteWholeFile, ReplacesTheContentExactly) {
+    Ostrel::Test::ScopedPrefix prefix;
     Ostrel::Test::TempFolder folder;
     const std::string path = folder / "out.bin";
     writeFile(path, std::string(1000, 'x'));
@@ -317,6 +324,7 @@ TEST(WriteWholeFile, ReplacesTheContentExactly) {
 }
 
 TEST(WriteWholeFile, FullDiskIsAFailure) {
+    Ostrel::Test::ScopedPrefix prefix;
     if (!std::filesystem::exists("/dev/full"))
         GTEST_SKIP() << "no /dev/full";
     const Path full(String(u"/dev/full"));

@@ -80,6 +80,7 @@ TEST(WinApiErrorMessage, TextsOfTheCodesTheLayerReports) {
 }
 
 TEST(WinApiErrorMessage, LastErrorOfAFailedCall) {
+    Ostrel::Test::ScopedPrefix prefix;
     Ostrel::Test::TempFolder folder;
     EXPECT_FALSE(Io::removeFile(Io::Path(String::fromUtf8((folder / "missing").c_str()))));
     EXPECT_EQ(getLastErrorMessage(), String(u"The system cannot find the file specified."));
