@@ -109,9 +109,10 @@ TEST(DeflateStream, PythonInflatesWhatWeDeflate) {
     };
     TempFolder folder;
     std::string jobs;
+    std::vector<Bytes> payloads;
     for (size_t i = 0; i < std::size(rows); ++i) {
         SCOPED_TRACE(rows[i].name);
-        const Bytes data = mixedPayload(rows[i].size, uint32_t(i));
+        const Bytes& data = payloads.emplace_back(mixedPayload(rows[i].size, uint32_t(i)));
         const std::string file = folder / ("ours" + std::to_string(i) + ".z");
         const int64_t total = deflateInto(AutoPtr<BinaryOutputStream>(new FileOutputStream(hostPath(file), {})), data,
                                           rows[i].piece);
@@ -125,8 +126,7 @@ TEST(DeflateStream, PythonInflatesWhatWeDeflate) {
     for (size_t i = 0; i < std::size(rows); ++i) {
         SCOPED_TRACE(rows[i].name);
         const Bytes back = readBytes(folder / ("ours" + std::to_string(i) + ".z.out"));
-        const Bytes data = mixedPayload(rows[i].size, uint32_t(i));
-        EXPECT_TRUE(back == data) << firstDifference(back, data);
+        EXPECT_TRUE(back == payloads[i]) << firstDifference(back, payloads[i]);
     }
 }
 
@@ -142,16 +142,17 @@ TEST(DeflateStream, WeInflateWhatPythonDeflates) {
     };
     TempFolder folder;
     std::string jobs;
+    std::vector<Bytes> payloads;
     for (size_t i = 0; i < std::size(rows); ++i) {
         const std::string file = folder / ("data" + std::to_string(i));
-        writeBytes(file, mixedPayload(rows[i].size, uint32_t(100 + i)));
+        writeBytes(file, payloads.emplace_back(mixedPayload(rows[i].size, uint32_t(100 + i))));
         jobs += " deflate:" + file + ":" + file + ".z:" + std::to_string(rows[i].level) + ":" + rows[i].mode;
     }
     std::string output;
     ASSERT_EQ(runPython(folder.path(), kZlibPeer, jobs, &output), 0) << output;
     for (size_t i = 0; i < std::size(rows); ++i) {
         SCOPED_TRACE(rows[i].name);
-        const Bytes data = mixedPayload(rows[i].size, uint32_t(100 + i));
+        const Bytes& data = payloads[i];
         const std::string file = folder / ("data" + std::to_string(i) + ".z");
         Bytes back;
         if (rows[i].sourceChunk != SIZE_MAX) {

@@ -42,8 +42,7 @@ inline Bytes bytesOf(const std::string& text) { return Bytes(text.begin(), text.
 // Text-like runs, random bytes, runs of one byte and short repeats, so that every deflate block
 // type and match length turns up; the same seed gives the same bytes.
 inline Bytes mixedPayload(size_t size, uint32_t seed) {
-    Bytes out;
-    out.reserve(size);
+    Bytes out(size);
     uint32_t state = seed * 2654435761u + 1;
     auto next = [&state] {
         state ^= state << 13;
@@ -52,21 +51,25 @@ inline Bytes mixedPayload(size_t size, uint32_t seed) {
         return state;
     };
     static const char* const words[] = {"render ", "pass ", "light ", "shader ", "sample ", "\r\n", "0.5 ", "texture "};
-    while (out.size() < size) {
+    size_t at = 0;
+    while (at < size) {
         const uint32_t kind = next() % 4;
-        const size_t run = 1 + next() % 3000;
-        for (size_t i = 0; i < run && out.size() < size; ++i) {
-            switch (kind) {
-            case 0: {
-                const char* word = words[next() % 8];
-                for (; *word && out.size() < size; ++word)
-                    out.push_back(uint8_t(*word));
-                break;
-            }
-            case 1: out.push_back(uint8_t(next())); break;
-            case 2: out.push_back(uint8_t(kind * 17)); break;
-            default: out.push_back(uint8_t("abcabd"[i % 6])); break;
-            }
+        const size_t end = std::min(size, at + 1 + next() % 3000);
+        switch (kind) {
+        case 0:
+            while (at < end)
+                for (const char* word = words[next() % 8]; *word && at < end; ++word)
+                    out[at++] = uint8_t(*word);
+            break;
+        case 1:
+            while (at < end)
+                out[at++] = uint8_t(next());
+            break;
+        case 2: std::fill(out.begin() + long(at), out.begin() + long(end), uint8_t(next())), at = end; break;
+        default:
+            for (size_t i = 0; at < end; ++i)
+                out[at++] = uint8_t("abcabd"[i % 6]);
+            break;
         }
     }
     return out;

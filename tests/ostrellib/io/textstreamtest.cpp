@@ -187,11 +187,12 @@ std::u16string referenceReadAll(const Bytes& input, Flags<ReadChar> flags) {
 }
 
 TEST(TextInputStream, ReadAllMatchesReadingUnitByUnit) {
-    // about 3 MiB with every kind of line end, non-ASCII and characters beyond the BMP
+    // over 1 MiB (the block reader's step) with every kind of line end, non-ASCII and characters
+    // beyond the BMP
     std::u16string text;
     const char16_t* const pieces[] = {u"render", u"\r\n", u"\r", u"\n", u"é", u"\u4e2d", u"\U0001F600", u" ", u"\r\r\n"};
     uint32_t state = 12345;
-    while (text.size() < 1500000) {
+    while (text.size() < 800000) {
         state = state * 1103515245u + 12345u;
         text += pieces[(state >> 16) % 9];
     }
