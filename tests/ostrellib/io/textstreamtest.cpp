@@ -151,6 +151,13 @@ TEST(TextInputStream, FreeLineAndCharacterReaders) {
         EXPECT_FALSE(readLineUtf8(in, '\0', {}).hasValue());
     }
     {
+        PlainInputStream in(utf16Bytes(u"k=v;\u4e2d;;", true));
+        EXPECT_EQ(units(*readLineUtf16(in, u';', SWAP_BYTE_ORDER)), u"k=v");
+        EXPECT_EQ(units(*readLineUtf16(in, u';', SWAP_BYTE_ORDER)), u"\u4e2d");
+        EXPECT_EQ(units(*readLineUtf16(in, u';', SWAP_BYTE_ORDER)), u"");
+        EXPECT_FALSE(readLineUtf16(in, u';', SWAP_BYTE_ORDER).hasValue());
+    }
+    {
         PlainInputStream in(utf16Bytes(u"\rA", true));
         EXPECT_EQ(*readChar<char16_t>(in, NORMALIZE_LINE_ENDS | SWAP_BYTE_ORDER), u'\n');
         EXPECT_EQ(*readChar<char16_t>(in, NORMALIZE_LINE_ENDS | SWAP_BYTE_ORDER), u'A');
@@ -277,6 +284,14 @@ TEST(TextInputStream, UninitialisedAndMissing) {
     TempFolder folder;
     EXPECT_THAT([&] { TextInputStream in(hostPath(folder / "missing.txt"), DETECT_ENCODING); },
                 ThrowsOstrelException(testing::HasSubstr("Cannot open/read/write file '")));
+}
+
+TEST(TextInputStream, AnUnknownEncodingIsAStopError) {
+    TextInputStream in(plainSource(bytesOf("1 2")), TextEncoding(7));
+    int i = 0;
+    EXPECT_THAT([&] { (void)in.readAll(); }, ThrowsOstrelException(IsStopError("io\\textstream", 314)));
+    EXPECT_THAT([&] { (void)in.readLine(); }, ThrowsOstrelException(IsStopError("io\\textstream", 277)));
+    EXPECT_THAT([&] { in >> i; }, ThrowsOstrelException(IsStopError("io\\textstream", 339)));
 }
 
 // Output ----------------------------------------------------------------------------------------
