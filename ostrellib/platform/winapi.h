@@ -2,9 +2,9 @@
 
 // Ostrel::WinApi: small, stateless wrappers over Windows services: readable texts for system error
 // codes, administrator rights and elevation, environment variables, the shell's known folders, the
-// data and string resources of a module, GUID texts, GDI+ start and stop, and the names of window
-// messages for debug output. None of them throws; a refusal of the system gives an empty or false
-// result.
+// data and string resources of a module, GUID texts, a few window operations, GDI+ start and stop,
+// and the names of window messages for debug output. None of them throws; a refusal of the system
+// gives an empty or false result.
 //
 //     if (Optional<Io::Path> desktop = WinApi::getKnownFolder(WinApi::FOLDERID_Desktop))
 //         link = *desktop / u"Ostrel Renderer.lnk";                 // "C:/Users/<login>/Desktop/..."
@@ -19,12 +19,17 @@
 // - Known folders lie on drive C of the machine prefix and are made on first use.
 // - Resources are built into each module (cmake/ostrelresources.cmake); a module finds only its own.
 // - GDI+ has nothing to start here: startupGdiplus and shutdownGdiplus do nothing.
+// - Windows are wxWidgets windows (see windowhandle.h). GTK may be touched only on the main thread:
+//   the window operations do their work there and, called on any other thread, refuse (false, no
+//   callback) instead of touching a window that the main thread may be changing.
 
 #include "ostrellib/common/api.h"
+#include "ostrellib/common/function.h"
 #include "ostrellib/containers/arrayview.h"
 #include "ostrellib/containers/optional.h"
 #include "ostrellib/containers/string.h"
 #include "ostrellib/io/path.h"
+#include "ostrellib/platform/windowhandle.h"
 
 #include <cstdint>
 #include <cstring>
@@ -106,6 +111,20 @@ OSTRELLIB_API String guidToString(const GUID& guid);
 // The form guidToString writes, hexadecimal digits in either case; nothing for any other text
 // (braces, other lengths, characters outside ASCII).
 OSTRELLIB_API Optional<GUID> stringToGuid(const String& text);
+
+// Sets the window's text: the title of a top-level window, the label of any other. False for a null
+// window or off the main thread.
+OSTRELLIB_API bool setWindowTitle(HWND window, String title);
+// The check box is checked or, having three states, undetermined. False for any window that is not
+// a check box, for a null window, and off the main thread.
+OSTRELLIB_API bool getCheckBoxValue(HWND window);
+// Calls the callback once for each descendant of parent, depth first, each window before its
+// children and siblings in their order (the order they were made in), always to the end. Top-level
+// windows parented to it (dialogs, frames) are owned windows, not children, and are left out with
+// their children. The descendants are taken before the first call: a window that the callback
+// destroys is not visited afterwards, and one it creates is not visited. A null parent, an empty
+// callback or a call off the main thread calls nothing.
+OSTRELLIB_API void enumChildWindows(HWND parent, const Function<void(HWND)>& callback);
 
 // Called once each by Lib::startup and Lib::shutdown.
 OSTRELLIB_API void startupGdiplus();

@@ -1,0 +1,78 @@
+#pragma once
+
+// Ostrel::Test::VirtualScreen: an X server of our own (Xvfb) on a free display, stopped when the
+// object goes. display() is ":N", or empty when Xvfb could not be started (not installed, refused).
+// The server keeps its resources when the last client leaves (-noreset), so a test may connect
+// several times.
+//
+//     Ostrel::Test::VirtualScreen screen;
+//     if (screen.display().empty())
+//         GTEST_SKIP() << "Xvfb could not be started";
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <string>
+#include <sys/wait.h>
+#include <unistd.h>
+
+extern char** environ;
+
+namespace Ostrel::Test {
+
+class VirtualScreen {
+public:
+    VirtualScreen() {
+        int ready[2];
+        if (::pipe(ready) != 0)
+            return;
+        const std::string fd = std::to_string(ready[1]);
+        posix_spawn_file_actions_t actions;
+        ::posix_spawn_file_actions_init(&actions);
+        ::posix_spawn_file_actions_addclose(&actions, ready[0]);
+        ::posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+        ::posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+        const char* argv[] = {"Xvfb", "-displayfd", fd.c_str(), "-noreset", "-nolisten", "tcp",
+                              "-screen", "0", "640x480x24", nullptr};
+        if (::posix_spawnp(&m_pid, "Xvfb", &actions, nullptr, const_cast<char**>(argv), environ) != 0)
+            m_pid = -1;
+        ::posix_spawn_file_actions_destroy(&actions);
+        ::close(ready[1]);
+        // Xvfb writes the display number once it accepts connections; end of file means it failed.
+        char number[32] = {};
+        size_t got = 0;
+        while (m_pid > 0 && got < sizeof number - 1) {
+            const ssize_t n = ::read(ready[0], number + got, sizeof number - 1 - got);
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n <= 0)
+                break;
+            got += size_t(n);
+            if (std::memchr(number, '\n', got))
+                break;
+        }
+        ::close(ready[0]);
+        if (number[0] >= '0' && number[0] <= '9')
+            m_display = ":" + std::to_string(std::atoi(number));
+    }
+    ~VirtualScreen() {
+        if (m_pid > 0) {
+            ::kill(m_pid, SIGTERM);
+            while (::waitpid(m_pid, nullptr, 0) < 0 && errno == EINTR) {
+            }
+        }
+    }
+    VirtualScreen(const VirtualScreen&) = delete;
+    VirtualScreen& operator=(const VirtualScreen&) = delete;
+
+    const std::string& display() const { return m_display; }
+
+private:
+    pid_t m_pid = -1;
+    std::string m_display;
+};
+
+} // namespace Ostrel::Test
