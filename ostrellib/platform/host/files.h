@@ -17,8 +17,9 @@
 // - Missing: ERROR_FILE_NOT_FOUND when the parent folder exists, else ERROR_PATH_NOT_FOUND.
 // - Read-only means the owner-write bit is clear. As on Windows, a read-only file cannot be deleted,
 //   replaced by a move or opened for writing, whoever the caller is (root included).
-// - A folder cannot be opened as a file (ERROR_ACCESS_DENIED), nor deleted as one. Only files and
-//   links are deleted: a device, pipe or socket is refused (so no caller removes /dev/full).
+// - A folder cannot be opened as a file (ERROR_ACCESS_DENIED), nor deleted as one; nor can a pipe
+//   or socket be opened (which would wait for its other end). Only files and links are deleted: a
+//   device, pipe or socket is refused (so no caller removes /dev/full).
 // - A symbolic link stands for a Windows link: its attributes carry REPARSE_POINT, and DIRECTORY
 //   when its target is a folder (a dangling link counts as a file link). Removing a folder link
 //   removes the link, never what it points to.

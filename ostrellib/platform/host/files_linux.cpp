@@ -643,7 +643,8 @@ File* openFile(std::string_view path, FileOpenMode mode) {
     Located located;
     if (!locate(path, located))
         return nullptr;
-    int flags = O_CLOEXEC | O_NOCTTY;
+    // O_NONBLOCK: opening a pipe to read would wait for a writer; it is refused below instead.
+    int flags = O_CLOEXEC | O_NOCTTY | O_NONBLOCK;
     if (mode == FileOpenMode::Read)
         flags |= O_RDONLY;
     else
@@ -658,8 +659,13 @@ File* openFile(std::string_view path, FileOpenMode mode) {
         setLastErrorFromErrno();
         return nullptr;
     }
-    if (S_ISDIR(info.st_mode)) {
+    if (S_ISDIR(info.st_mode) || S_ISFIFO(info.st_mode) || S_ISSOCK(info.st_mode)) {
         setLastError(ERROR_ACCESS_DENIED_CODE);
+        return nullptr;
+    }
+    const int status = ::fcntl(fd.get(), F_GETFL); // reads and writes of devices block as usual
+    if (status < 0 || ::fcntl(fd.get(), F_SETFL, status & ~O_NONBLOCK) != 0) {
+        setLastErrorFromErrno();
         return nullptr;
     }
     if (mode != FileOpenMode::Read && S_ISREG(info.st_mode)) {

@@ -7,12 +7,15 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
 
 namespace {
@@ -229,6 +232,34 @@ TEST_F(HostFiles, FolderIsNotAFile) {
     EXPECT_TRUE(fs::exists(c + "/pipe"));
     uint64_t time = 0;
     EXPECT_FALSE(getFileTime("C:/d", FileTimeKind::LastWrite, time));
+}
+
+TEST_F(HostFiles, PipeIsNotOpenedAsAFile) {
+    ASSERT_EQ(::mkfifo((c + "/pipe").c_str(), 0666), 0);
+    // Should an open wait for the pipe's other end, this thread provides one after a while, so
+    // that the test fails instead of hanging.
+    std::atomic<bool> done{false};
+    std::thread rescuer([&] {
+        for (int i = 0; i < 500 && !done; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        if (!done) {
+            const int end = ::open((c + "/pipe").c_str(), O_RDWR | O_CLOEXEC);
+            while (!done)
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            ::close(end);
+        }
+    });
+    for (FileOpenMode mode : {FileOpenMode::Read, FileOpenMode::Write, FileOpenMode::Append}) {
+        setLastError(0);
+        File* file = openFile("C:/pipe", mode);
+        EXPECT_EQ(file, nullptr) << "mode " << int(mode);
+        EXPECT_EQ(lastError(), ERROR_ACCESS_DENIED_CODE);
+        if (file)
+            closeFile(file);
+    }
+    done = true;
+    rescuer.join();
+    EXPECT_TRUE(fs::is_fifo(c + "/pipe"));
 }
 
 TEST_F(HostFiles, MoveNeverReplacesWithoutTheFlag) {
