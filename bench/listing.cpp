@@ -4,6 +4,7 @@
 // of the machine prefix (where every folder is also mapped and checked). Printed at the end:
 //   time ratio getFiles / find (target: at most 2)
 
+#include "bench/support/ratioreporter.h"
 #include "ostrellib/io/filesystem.h"
 
 #include <benchmark/benchmark.h>
@@ -12,7 +13,7 @@
 #include <cstdlib>
 #include <fcntl.h>
 #include <filesystem>
-#include <map>
+#include <optional>
 #include <string>
 #include <unistd.h>
 
@@ -67,18 +68,6 @@ void findFiles(benchmark::State& state) {
     }
 }
 
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    std::map<std::string, double> timePerIteration;
-
-    void ReportRuns(const std::vector<Run>& runs) override {
-        for (const Run& run : runs)
-            if (run.iterations > 0 && run.run_type == Run::RT_Iteration && !run.error_occurred)
-                timePerIteration[run.run_name.function_name] = run.GetAdjustedRealTime();
-        ConsoleReporter::ReportRuns(runs);
-    }
-};
-
 } // namespace
 
 int main(int argc, char** argv) {
@@ -98,18 +87,16 @@ int main(int argc, char** argv) {
     benchmark::RegisterBenchmark("listing/getFiles", getFilesNative)->Unit(benchmark::kMillisecond)->UseRealTime();
     benchmark::RegisterBenchmark("listing/getFilesDriveC", getFilesDrive)->Unit(benchmark::kMillisecond)->UseRealTime();
     benchmark::Initialize(&argc, argv);
-    RatioReporter reporter;
+    OstrelBench::RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
 
-    const auto peer = reporter.timePerIteration.find("listing/find");
     std::printf("\n");
     for (const char* ours : {"listing/getFiles", "listing/getFilesDriveC"}) {
-        const auto it = reporter.timePerIteration.find(ours);
-        if (it == reporter.timePerIteration.end() || peer == reporter.timePerIteration.end())
+        const std::optional<double> ratio = reporter.ratio(ours, "listing/find");
+        if (!ratio)
             continue;
-        const double ratio = it->second / peer->second;
-        std::printf("%-24s time %s / find = %.2f (target <= 2.0)%s\n", ours, ours + 8, ratio,
-                    ratio <= 2.0 ? "" : "  MISSED");
+        std::printf("%-24s time %s / find = %.2f (target <= 2.0)%s\n", ours, ours + 8, *ratio,
+                    *ratio <= 2.0 ? "" : "  MISSED");
     }
     benchmark::Shutdown();
     std::error_code ignored;

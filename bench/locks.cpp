@@ -12,15 +12,12 @@
 // that the owner's second lock is an error instead of a deadlock). Both wait in the same kind of
 // futex when contended.
 
+#include "bench/support/ratioreporter.h"
 #include "ostrellib/thread/lock.h"
 
 #include <benchmark/benchmark.h>
 
-#include <cstdio>
-#include <map>
 #include <mutex>
-#include <string>
-#include <vector>
 
 namespace {
 
@@ -64,34 +61,6 @@ void turns(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * kTurns);
 }
 
-// Keeps each run's real time per iteration, to print the ratios after the table.
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        for (const Run& run : runs)
-            if (run.run_type == Run::RT_Iteration && !run.error_occurred)
-                m_times[run.benchmark_name()] = run.GetAdjustedRealTime();
-        ConsoleReporter::ReportRuns(runs);
-    }
-
-    void printRatios() const {
-        std::printf("\nSimpleLock time against std::mutex (lower is better, aim 1.3x or less):\n");
-        for (const auto& [name, stdTime] : m_times) {
-            const size_t at = name.find("/std::mutex");
-            if (at == std::string::npos)
-                continue;
-            std::string ostrelName = name;
-            ostrelName.replace(at, 11, "/SimpleLock");
-            const auto ostrel = m_times.find(ostrelName);
-            if (ostrel != m_times.end())
-                std::printf("  %-40s %.2fx\n", ostrelName.c_str(), ostrel->second / stdTime);
-        }
-    }
-
-private:
-    std::map<std::string, double> m_times;
-};
-
 } // namespace
 
 int main(int argc, char** argv) {
@@ -103,9 +72,10 @@ int main(int argc, char** argv) {
     benchmark::RegisterBenchmark("uncontended/after threads/std::mutex", turns<StdMutex>)->UseRealTime();
     benchmark::RegisterBenchmark("uncontended/after threads/SimpleLock", turns<OstrelLock>)->UseRealTime();
     benchmark::Initialize(&argc, argv);
-    RatioReporter reporter;
+    OstrelBench::RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    reporter.printRatios();
+    reporter.printRatios("SimpleLock time against std::mutex (lower is better, aim 1.3x or less):", "/std::mutex",
+                         "/SimpleLock", 40);
     benchmark::Shutdown();
     return 0;
 }

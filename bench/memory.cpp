@@ -13,15 +13,13 @@
 // so reading it does not pull the counter's line away. Seen on the 15-core build machine: 1.6x
 // (live set) and 1.9x (pairs) on one thread, 24x and 35x on 8 threads.
 
+#include "bench/support/ratioreporter.h"
 #include "ostrellib/common/memory.h"
 
 #include <benchmark/benchmark.h>
 
-#include <cstdio>
 #include <cstdlib>
-#include <map>
 #include <random>
-#include <string>
 #include <utility>
 #include <vector>
 
@@ -84,34 +82,6 @@ void liveSet(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * kSizes);
 }
 
-// Keeps each run's real time per iteration, to print the ratios after the table.
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        for (const Run& run : runs)
-            if (run.run_type == Run::RT_Iteration && !run.error_occurred)
-                m_times[run.benchmark_name()] = run.GetAdjustedRealTime();
-        ConsoleReporter::ReportRuns(runs);
-    }
-
-    void printRatios() const {
-        std::printf("\nostrelMalloc/ostrelFree time against glibc malloc/free (lower is better):\n");
-        for (const auto& [name, glibcTime] : m_times) {
-            const size_t at = name.find("/glibc");
-            if (at == std::string::npos)
-                continue;
-            std::string ostrelName = name;
-            ostrelName.replace(at, 6, "/ostrel");
-            const auto ostrel = m_times.find(ostrelName);
-            if (ostrel != m_times.end())
-                std::printf("  %-40s %.2fx\n", ostrelName.c_str(), ostrel->second / glibcTime);
-        }
-    }
-
-private:
-    std::map<std::string, double> m_times;
-};
-
 void registerAll() {
     using Function = void (*)(benchmark::State&);
     const std::pair<const char*, Function> runs[] = {
@@ -128,9 +98,10 @@ void registerAll() {
 int main(int argc, char** argv) {
     registerAll();
     benchmark::Initialize(&argc, argv);
-    RatioReporter reporter;
+    OstrelBench::RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    reporter.printRatios();
+    reporter.printRatios("ostrelMalloc/ostrelFree time against glibc malloc/free (lower is better):", "/glibc",
+                         "/ostrel", 40);
     benchmark::Shutdown();
     return 0;
 }

@@ -8,16 +8,14 @@
 // (thread-local after the first call), and the groups' Strings. The matcher itself, which walks
 // its automaton recursively for every unit, is the bulk of both.
 
+#include "bench/support/ratioreporter.h"
 #include "ostrellib/containers/string.h"
 #include "ostrellib/utility/regexp.h"
 
 #include <benchmark/benchmark.h>
 
-#include <cstdio>
-#include <map>
 #include <regex>
 #include <string>
-#include <vector>
 
 namespace {
 
@@ -66,34 +64,6 @@ void wrapperMatch(benchmark::State& state, const Case& c, bool whole) {
     }
 }
 
-// Keeps each run's real time per iteration, to print the ratios after the table.
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        for (const Run& run : runs)
-            if (run.run_type == Run::RT_Iteration && !run.error_occurred)
-                m_times[run.benchmark_name()] = run.GetAdjustedRealTime();
-        ConsoleReporter::ReportRuns(runs);
-    }
-
-    void printRatios() const {
-        std::printf("\nRegExp time against raw std::wregex (lower is better, aim 1.3x or less):\n");
-        for (const auto& [name, rawTime] : m_times) {
-            const size_t at = name.find("/wregex");
-            if (at == std::string::npos)
-                continue;
-            std::string wrapperName = name;
-            wrapperName.replace(at, 7, "/RegExp");
-            const auto wrapper = m_times.find(wrapperName);
-            if (wrapper != m_times.end())
-                std::printf("  %-24s %.2fx\n", wrapperName.c_str(), wrapper->second / rawTime);
-        }
-    }
-
-private:
-    std::map<std::string, double> m_times;
-};
-
 } // namespace
 
 int main(int argc, char** argv) {
@@ -106,9 +76,10 @@ int main(int argc, char** argv) {
         }
     }
     benchmark::Initialize(&argc, argv);
-    RatioReporter reporter;
+    OstrelBench::RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    reporter.printRatios();
+    reporter.printRatios("RegExp time against raw std::wregex (lower is better, aim 1.3x or less):", "/wregex",
+                         "/RegExp", 24);
     benchmark::Shutdown();
     return 0;
 }

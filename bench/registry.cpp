@@ -6,6 +6,7 @@
 // Two layers are measured: the path function getIntValue (open, query, close through the
 // wrapper) and the store's query on an open handle.
 
+#include "bench/support/ratioreporter.h"
 #include "ostrellib/platform/host/regstore.h"
 #include "ostrellib/platform/registry.h"
 
@@ -15,7 +16,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <map>
+#include <optional>
 #include <string>
 
 namespace Reg = Ostrel::WinApi::Registry;
@@ -85,24 +86,6 @@ void storeRead(benchmark::State& state, bool touch) {
 void storeCached(benchmark::State& state) { storeRead(state, false); }
 void storeReparse(benchmark::State& state) { storeRead(state, true); }
 
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    std::map<std::string, double> timePerIteration;
-    std::map<std::string, double> parses;
-
-    void ReportRuns(const std::vector<Run>& runs) override {
-        for (const Run& run : runs) {
-            if (run.iterations > 0 && run.run_type == Run::RT_Iteration) {
-                timePerIteration[run.run_name.function_name] = run.GetAdjustedRealTime();
-                const auto counter = run.counters.find("parses");
-                if (counter != run.counters.end())
-                    parses[run.run_name.function_name] = counter->second.value;
-            }
-        }
-        ConsoleReporter::ReportRuns(runs);
-    }
-};
-
 } // namespace
 
 int main(int argc, char** argv) {
@@ -112,23 +95,20 @@ int main(int argc, char** argv) {
     benchmark::RegisterBenchmark("storeQuery/cached", storeCached);
     benchmark::RegisterBenchmark("storeQuery/reparse", storeReparse);
     benchmark::Initialize(&argc, argv);
-    RatioReporter reporter;
+    OstrelBench::RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
 
     std::printf("\n");
     for (const char* name : {"getIntValue", "storeQuery"}) {
-        const auto cached = reporter.timePerIteration.find(std::string(name) + "/cached");
-        const auto reparse = reporter.timePerIteration.find(std::string(name) + "/reparse");
-        if (cached == reporter.timePerIteration.end() || reparse == reporter.timePerIteration.end())
+        const std::optional<double> ratio = reporter.ratio(std::string(name) + "/cached", std::string(name) + "/reparse");
+        if (!ratio)
             continue;
-        const double ratio = cached->second / reparse->second;
-        std::printf("%-12s time cached/reparse = %.5f (hive of %d keys; target <= 0.01)%s\n", name, ratio, kKeys,
-                    ratio <= 0.01 ? "" : "  MISSED");
+        std::printf("%-12s time cached/reparse = %.5f (hive of %d keys; target <= 0.01)%s\n", name, *ratio, kKeys,
+                    *ratio <= 0.01 ? "" : "  MISSED");
     }
-    const auto parses = reporter.parses.find("storeQuery/cached");
-    if (parses != reporter.parses.end())
-        std::printf("storeQuery   hive parses during the cached reads = %.0f (target 0)%s\n", parses->second,
-                    parses->second == 0 ? "" : "  MISSED");
+    if (const std::optional<double> parses = reporter.counter("storeQuery/cached", "parses"))
+        std::printf("storeQuery   hive parses during the cached reads = %.0f (target 0)%s\n", *parses,
+                    *parses == 0 ? "" : "  MISSED");
     benchmark::Shutdown();
     std::filesystem::remove_all(prefix);
     return 0;

@@ -5,6 +5,7 @@
 // Both sides of a conversion produce a freshly allocated result, as a caller would: fromUtf8 and
 // toUtf8 allocate through ostrelMalloc, the ICU side through malloc with the same worst-case sizes.
 
+#include "bench/support/ratioreporter.h"
 #include "ostrellib/containers/string.h"
 
 #include <benchmark/benchmark.h>
@@ -13,7 +14,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -208,21 +209,6 @@ void icuToUtf8(benchmark::State& state, const std::string& text) {
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(text.size()));
 }
 
-// Keeps the time per iteration of every run, for the ratios.
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    std::map<std::string, double> timePerIteration;
-
-    void ReportRuns(const std::vector<Run>& runs) override {
-        for (const Run& run : runs) {
-            if (run.iterations > 0 && run.run_type == Run::RT_Iteration) {
-                timePerIteration[run.run_name.function_name] = run.GetAdjustedRealTime();
-            }
-        }
-        ConsoleReporter::ReportRuns(runs);
-    }
-};
-
 } // namespace
 
 int main(int argc, char** argv) {
@@ -250,21 +236,20 @@ int main(int argc, char** argv) {
     benchmark::RegisterBenchmark("toUtf8_mixed/ICU", icuToUtf8, mixed);
 
     benchmark::Initialize(&argc, argv);
-    RatioReporter reporter;
+    OstrelBench::RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
 
     const auto ratio = [&](const char* name, const char* peer, bool throughput, double target) {
-        const auto ours = reporter.timePerIteration.find(std::string(name) + "/String");
-        const auto theirs = reporter.timePerIteration.find(std::string(name) + "/" + peer);
-        if (ours == reporter.timePerIteration.end() || theirs == reporter.timePerIteration.end()) {
+        const std::optional<double> time = reporter.ratio(std::string(name) + "/String", std::string(name) + "/" + peer);
+        if (!time) {
             return;
         }
         if (throughput) {
-            const double r = theirs->second / ours->second;
+            const double r = 1 / *time;
             std::printf("%-16s throughput String/%s = %.2f (target >= %.1f)%s\n", name, peer, r, target,
                         r >= target ? "" : "  MISSED");
         } else {
-            const double r = ours->second / theirs->second;
+            const double r = *time;
             if (target == 0) {
                 std::printf("%-16s time String/%s = %.2f (no target: one exported call per unit)\n", name, peer, r);
                 return;
