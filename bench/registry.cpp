@@ -100,7 +100,8 @@ int main(int argc, char** argv) {
 
     std::printf("\n");
     for (const char* name : {"getIntValue", "storeQuery"}) {
-        const std::optional<double> ratio = reporter.ratio(std::string(name) + "/cached", std::string(name) + "/reparse");
+        const std::string base(name);
+        const std::optional<double> ratio = reporter.ratio(base + "/cached", base + "/reparse");
         if (!ratio)
             continue;
         std::printf("%-12s time cached/reparse = %.5f (hive of %d keys; target <= 0.01)%s\n", name, *ratio, kKeys,

@@ -240,7 +240,8 @@ int main(int argc, char** argv) {
     benchmark::RunSpecifiedBenchmarks(&reporter);
 
     const auto ratio = [&](const char* name, const char* peer, bool throughput, double target) {
-        const std::optional<double> time = reporter.ratio(std::string(name) + "/String", std::string(name) + "/" + peer);
+        const std::string base(name);
+        const std::optional<double> time = reporter.ratio(base + "/String", base + "/" + peer);
         if (!time) {
             return;
         }
