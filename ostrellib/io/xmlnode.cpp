@@ -1,6 +1,7 @@
 #include "ostrellib/io/xmlnode.h"
 
 #include "ostrellib/common/memory.h"
+#include "ostrellib/common/stop.h"
 #include "ostrellib/containers/stack.h"
 
 #include <rapidxml/rapidxml.hpp>
@@ -20,6 +21,8 @@ namespace {
 using XmlNode = rapidxml::xml_node<char>;
 using XmlAttribute = rapidxml::xml_attribute<char>;
 using Tables = rapidxml::internal::lookup_tables<0>;
+
+constexpr const char16_t* kStopSource = u"STOP@c:\\ostrel\\src\\ostrellib\\io\\xmlnode.cpp(";
 
 // The parser's node pool comes from the one allocator, so running out of memory is a BadAlloc.
 void* poolAllocate(std::size_t size) { return ostrelMalloc(size, 1); }
@@ -56,16 +59,38 @@ bool skipPast(const char*& p, const char* terminator) {
     return true;
 }
 
+// The shape of a text's element tree: how many element children each element has, in document
+// order, and how many top-level elements there are.
+struct Outline {
+    Stack<int32_t> childCounts;
+    int32_t topLevel = 0;
+    Stack<int32_t> open; // the document-order numbers of the elements not closed yet
+
+    void opened(bool selfClosing) {
+        const int32_t number = childCounts.size;
+        childCounts.push(0);
+        if (open.isEmpty()) {
+            ++topLevel;
+        } else {
+            ++childCounts[open.back()];
+        }
+        if (!selfClosing) {
+            open.push(number);
+        }
+    }
+};
+
 // Walks the text the way the parser reads it with its default flags, without building anything,
 // and answers where the first element opens that lies deeper than maxDepth (null when none does).
 // The parser recurses once per level, so this check runs first. Wherever the parser would report a
-// syntax error the walk stops: the parser fails there too, before it can get any deeper.
-const char* findTooDeep(const char* p, int maxDepth) {
+// syntax error the walk stops: the parser fails there too, before it can get any deeper. On the way
+// it takes the outline of the tree (exact for text that parses).
+const char* findTooDeep(const char* p, int maxDepth, Outline& outline) {
     if (uint8_t(p[0]) == 0xEF && uint8_t(p[1]) == 0xBB && uint8_t(p[2]) == 0xBF) {
         p += 3;
     }
-    int depth = 0;
     for (;;) {
+        const int depth = int(outline.open.size);
         skipWhitespace(p);
         if (depth == 0) {
             if (*p != '<') {
@@ -74,8 +99,9 @@ const char* findTooDeep(const char* p, int maxDepth) {
         } else if (*p == 0) {
             return nullptr;
         } else if (*p != '<') {
-            while (*p != 0 && *p != '<') {
-                ++p; // element text; entities never swallow a '<'
+            p = std::strchr(p, '<'); // element text; entities never swallow a '<'
+            if (p == nullptr) {
+                return nullptr;
             }
             continue;
         } else if (p[1] == '/') {
@@ -88,7 +114,7 @@ const char* findTooDeep(const char* p, int maxDepth) {
                 return nullptr;
             }
             ++p;
-            --depth;
+            outline.open.pop();
             continue;
         }
         const char* tag = p;
@@ -163,11 +189,8 @@ const char* findTooDeep(const char* p, int maxDepth) {
                 if (quote != '\'' && quote != '"') {
                     return nullptr;
                 }
-                ++p;
-                while (*p != 0 && *p != quote) {
-                    ++p; // entities never swallow the quote
-                }
-                if (*p != quote) {
+                p = std::strchr(p + 1, quote); // entities never swallow the quote
+                if (p == nullptr) {
                     return nullptr;
                 }
                 ++p;
@@ -175,11 +198,13 @@ const char* findTooDeep(const char* p, int maxDepth) {
             }
             if (*p == '>') {
                 ++p;
-                if (++depth > maxDepth) {
+                if (depth + 1 > maxDepth) {
                     return tag;
                 }
+                outline.opened(false);
             } else if (*p == '/' && p[1] == '>') {
                 p += 2;
+                outline.opened(true);
             } else {
                 return nullptr;
             }
@@ -284,11 +309,21 @@ public:
         delete document;
     }
 
-    static void build(Impl& root);
+    // Builds the elements below root, from the outline that the nesting check took.
+    static void build(Impl& root, const Stack<int32_t>& childCounts, int32_t topLevel);
+
+private:
+    // Each answers false, with nothing built, when the tree does not match what it expected.
+    static bool buildFromOutline(Impl& root, const Stack<int32_t>& childCounts, int32_t topLevel);
+    static bool buildBreadthFirst(Impl& root);
+    static void allocate(Impl& root, int64_t count);
+    static void release(Impl& root);
+    static XmlReaderNode& place(Impl& root, Impl& parent, int64_t slot, XmlNode* node);
 };
 
-void XmlReaderNode::Impl::build(Impl& root) {
-    XmlNode* const top = root.node;
+namespace {
+
+int64_t countElements(XmlNode* top) {
     int64_t count = 0;
     for (XmlNode* node = top->first_node(); node != nullptr;) {
         if (node->type() == rapidxml::node_element) {
@@ -303,32 +338,120 @@ void XmlReaderNode::Impl::build(Impl& root) {
         }
         node = node == top ? nullptr : node->next_sibling();
     }
-    if (count == 0) {
-        return;
-    }
+    return count;
+}
+
+} // namespace
+
+void XmlReaderNode::Impl::allocate(Impl& root, int64_t count) {
     root.elements = static_cast<Impl*>(ostrelMalloc(size_t(count) * sizeof(Impl), alignof(Impl)));
     root.handles = static_cast<XmlReaderNode*>(ostrelMalloc(size_t(count) * sizeof(XmlReaderNode), alignof(XmlReaderNode)));
+}
 
+void XmlReaderNode::Impl::release(Impl& root) {
+    ostrelFree(std::exchange(root.handles, nullptr));
+    ostrelFree(std::exchange(root.elements, nullptr));
+    root.children = nullptr;
+    root.numChildren = 0;
+}
+
+XmlReaderNode& XmlReaderNode::Impl::place(Impl& root, Impl& parent, int64_t slot, XmlNode* node) {
+    Impl* element = ::new (static_cast<void*>(root.elements + slot)) Impl();
+    XmlReaderNode* handle = ::new (static_cast<void*>(root.handles + slot)) XmlReaderNode();
+    handle->m_impl = element;
+    element->node = node;
+    element->parent = &parent;
+    element->owner = handle;
+    element->indexInParent = parent.numChildren++;
+    return *handle;
+}
+
+bool XmlReaderNode::Impl::buildFromOutline(Impl& root, const Stack<int32_t>& childCounts, int32_t topLevel) {
+    const int64_t count = childCounts.size;
+    if (count == 0) {
+        return countElements(root.node) == 0;
+    }
+    allocate(root, count);
+    // Depth first, in document order, which is the order of the parser's nodes in memory; each
+    // element's children get their neighbouring slots when the element is met.
+    struct Frame {
+        Impl* impl;
+        int32_t reserved;
+        XmlNode* next;
+    };
+    Stack<Frame> frames;
+    root.children = root.handles;
+    frames.push(Frame{&root, topLevel, root.node->first_node()});
+    int64_t number = 0;
+    int64_t unused = topLevel;
+    while (!frames.isEmpty()) {
+        Frame& frame = frames.back();
+        XmlNode* child = frame.next;
+        while (child != nullptr && child->type() != rapidxml::node_element) {
+            child = child->next_sibling();
+        }
+        if (child == nullptr) {
+            if (frame.impl->numChildren != frame.reserved) {
+                release(root);
+                return false;
+            }
+            frames.pop();
+            continue;
+        }
+        frame.next = child->next_sibling();
+        Impl& parent = *frame.impl;
+        if (parent.numChildren == frame.reserved || number == count || unused + childCounts[number] > count) {
+            release(root);
+            return false;
+        }
+        const int64_t slot = (parent.children - root.handles) + parent.numChildren;
+        Impl& element = *place(root, parent, slot, child).m_impl;
+        const int32_t childCount = childCounts[number++];
+        element.children = root.handles + unused;
+        unused += childCount;
+        frames.push(Frame{&element, childCount, child->first_node()});
+    }
+    if (number != count) {
+        release(root);
+        return false;
+    }
+    return true;
+}
+
+bool XmlReaderNode::Impl::buildBreadthFirst(Impl& root) {
+    const int64_t count = countElements(root.node);
+    if (count == 0) {
+        return true;
+    }
+    allocate(root, count);
     int64_t made = 0;
     auto addChildren = [&](Impl& parent) {
         parent.children = root.handles + made;
         for (XmlNode* child = parent.node->first_node(); child != nullptr; child = child->next_sibling()) {
-            if (child->type() != rapidxml::node_element) {
-                continue;
+            if (child->type() == rapidxml::node_element) {
+                if (made == count) {
+                    return false;
+                }
+                place(root, parent, made++, child);
             }
-            Impl* element = ::new (static_cast<void*>(root.elements + made)) Impl();
-            XmlReaderNode* handle = ::new (static_cast<void*>(root.handles + made)) XmlReaderNode();
-            handle->m_impl = element;
-            element->node = child;
-            element->parent = &parent;
-            element->owner = handle;
-            element->indexInParent = parent.numChildren++;
-            ++made;
         }
+        return true;
     };
-    addChildren(root);
-    for (int64_t i = 0; i < made; ++i) {
-        addChildren(root.elements[i]);
+    bool complete = addChildren(root);
+    for (int64_t i = 0; complete && i < made; ++i) {
+        complete = addChildren(root.elements[i]);
+    }
+    if (!complete) {
+        release(root);
+    }
+    return complete;
+}
+
+void XmlReaderNode::Impl::build(Impl& root, const Stack<int32_t>& childCounts, int32_t topLevel) {
+    // The nesting check walks the text as the parser does, so its outline is the parser's tree;
+    // should the two ever differ, the tree is built from the parser's nodes alone.
+    if (!buildFromOutline(root, childCounts, topLevel) && !buildBreadthFirst(root)) {
+        throwStop(kStopSource, 190);
     }
 }
 
@@ -339,7 +462,8 @@ XmlReaderNode::XmlReaderNode(const String& text) {
         document->text = text.toUtf8();
         // The parser writes into the text in place; the block is ours.
         char* bytes = const_cast<char*>(document->text.get());
-        if (const char* deep = findTooDeep(bytes, kMaxDepth)) {
+        Outline outline;
+        if (const char* deep = findTooDeep(bytes, kMaxDepth, outline)) {
             debugPrint(u"rapidxml error at", String::fromUtf8(deep), u":", u"elements nested too deeply");
             delete document;
             return;
@@ -357,7 +481,7 @@ XmlReaderNode::XmlReaderNode(const String& text) {
         document = nullptr;
         root->node = &root->document->xml;
         root->owner = this;
-        Impl::build(*root);
+        Impl::build(*root, outline.childCounts, outline.topLevel);
     } catch (...) {
         delete document;
         delete root;

@@ -1,0 +1,194 @@
+// The data pack against tar on the same files, in a memory file system when the machine has one
+// (/dev/shm), so that the disk does not decide:
+//   mounting a pack of 100,000 entries (PackFileVfs from its file and from memory) against
+//     `tar -tf` of an uncompressed tar of the same tree (target: our time at most 0.5x tar's);
+//   extracting 512 MiB of stored entries with `ostrel-pack extract` against `tar -xf` of the same
+//     files (target: at least 0.8x tar's throughput);
+//   extracting 256 MiB of compressed entries against `tar -xzf` (target: at least 1.2x).
+// Extraction runs both sides as processes into an empty folder. The best of several runs counts;
+// the ratios are printed at the end.
+
+#include "ostrellib/io/packfilevfs.h"
+
+#include <benchmark/benchmark.h>
+
+#include <stdlib.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <string>
+#include <vector>
+
+using namespace Ostrel;
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string g_work;
+std::string g_packBytes;
+std::map<std::string, double> g_best;
+
+void record(const std::string& name, double seconds) {
+    auto [at, fresh] = g_best.emplace(name, seconds);
+    if (!fresh)
+        at->second = std::min(at->second, seconds);
+}
+
+void shell(const std::string& command) {
+    if (std::system(command.c_str()) != 0) {
+        std::fprintf(stderr, "failed: %s\n", command.c_str());
+        std::exit(1);
+    }
+}
+
+double timed(const std::string& command) {
+    const auto start = std::chrono::steady_clock::now();
+    shell(command);
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+void writeFile(const fs::path& path, const std::string& bytes) {
+    fs::create_directories(path.parent_path());
+    std::ofstream(path, std::ios::binary).write(bytes.data(), std::streamsize(bytes.size()));
+}
+
+void prepare() {
+    std::string base = fs::is_directory("/dev/shm") ? "/dev/shm" : "/tmp";
+    std::string pattern = base + "/ostrel-bench-pack-XXXXXX";
+    if (::mkdtemp(pattern.data()) == nullptr) {
+        std::perror("mkdtemp");
+        std::exit(1);
+    }
+    g_work = pattern;
+    const fs::path work = g_work;
+    std::printf("preparing the trees, packs and tars in %s\n", g_work.c_str());
+
+    for (int i = 0; i < 100000; ++i) {
+        std::string content;
+        for (int k = 0; k < i % 9; ++k)
+            content += "entry " + std::to_string(i) + " ";
+        writeFile(work / "many" / ("d" + std::to_string(i % 97)) / ("s" + std::to_string(i % 13)) / ("f" + std::to_string(i) + ".txt"),
+                  content);
+    }
+    uint64_t state = 88172645463325252ull;
+    auto random = [&state] {
+        state ^= state << 13;
+        state ^= state >> 7;
+        state ^= state << 17;
+        return state;
+    };
+    for (int i = 0; i < 1024; ++i) {
+        std::string content(512 * 1024, '\0');
+        for (size_t at = 0; at < content.size(); at += 8) {
+            const uint64_t value = random();
+            std::memcpy(content.data() + at, &value, 8);
+        }
+        writeFile(work / "stored" / ("d" + std::to_string(i % 16)) / ("f" + std::to_string(i) + ".bin"), content);
+    }
+    std::vector<std::string> words;
+    for (int i = 0; i < 5000; ++i)
+        words.push_back("word" + std::to_string(i * 7919 % 100003) + " ");
+    for (int i = 0; i < 512; ++i) {
+        std::string content;
+        while (content.size() < 512 * 1024)
+            content += words[random() % words.size()];
+        content.resize(512 * 1024);
+        writeFile(work / "compressed" / ("d" + std::to_string(i % 16)) / ("f" + std::to_string(i) + ".txt"), content);
+    }
+    const std::string tool = OSTREL_PACK_TOOL;
+    const std::string w = g_work;
+    shell(tool + " create " + w + "/many.pack " + w + "/many > /dev/null");
+    shell(tool + " create " + w + "/stored.pack " + w + "/stored --store-below 999999999 > /dev/null");
+    shell(tool + " create " + w + "/compressed.pack " + w + "/compressed > /dev/null");
+    shell("tar -cf " + w + "/many.tar -C " + w + "/many .");
+    shell("tar -cf " + w + "/stored.tar -C " + w + "/stored .");
+    shell("tar -czf " + w + "/compressed.tar.gz -C " + w + "/compressed .");
+    std::ifstream in(w + "/many.pack", std::ios::binary);
+    g_packBytes.resize(size_t(fs::file_size(w + "/many.pack")));
+    in.read(g_packBytes.data(), std::streamsize(g_packBytes.size()));
+}
+
+void mountTar(benchmark::State& state) {
+    for (auto _ : state) {
+        const double seconds = timed("tar -tf " + g_work + "/many.tar > /dev/null");
+        state.SetIterationTime(seconds);
+        record("mount/tar -tf", seconds);
+    }
+}
+
+void mountPack(benchmark::State& state, bool fromMemory) {
+    const std::string name = fromMemory ? "mount/PackFileVfs from memory" : "mount/PackFileVfs from its file";
+    for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
+        if (fromMemory) {
+            PackFileVfs pack(ArrayView<const uint8_t>(reinterpret_cast<const uint8_t*>(g_packBytes.data()), int64_t(g_packBytes.size())));
+            benchmark::DoNotOptimize(pack.fileSize(Io::Path(String(u"d1/s1/f1.txt"))));
+        } else {
+            PackFileVfs pack(Io::Path(String::fromUtf8((g_work + "/many.pack").c_str())));
+            benchmark::DoNotOptimize(pack.fileSize(Io::Path(String(u"d1/s1/f1.txt"))));
+        }
+        const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        state.SetIterationTime(seconds);
+        record(name, seconds);
+    }
+}
+
+void extract(benchmark::State& state, const std::string& name, const std::string& command) {
+    const std::string out = g_work + "/out";
+    for (auto _ : state) {
+        fs::remove_all(out);
+        fs::create_directories(out);
+        const double seconds = timed(command + " " + out);
+        state.SetIterationTime(seconds);
+        record(name, seconds);
+    }
+    fs::remove_all(out);
+}
+
+void printRatios() {
+    auto best = [](const char* name) { return g_best.count(name) != 0 ? g_best.at(name) : 0.0; };
+    std::printf("\nbest times (s):\n");
+    for (const auto& [name, seconds] : g_best)
+        std::printf("  %-40s %.4f\n", name.c_str(), seconds);
+    std::printf("\nmount 100,000 entries, our time / tar -tf (target 0.5x or less): from its file %.2fx, from memory %.2fx\n",
+                best("mount/PackFileVfs from its file") / best("mount/tar -tf"),
+                best("mount/PackFileVfs from memory") / best("mount/tar -tf"));
+    std::printf("extract 512 MiB stored, our throughput / tar -xf (target 0.8x or more): %.2fx\n",
+                best("extract stored/tar -xf") / best("extract stored/ostrel-pack"));
+    std::printf("extract 256 MiB compressed, our throughput / tar -xzf (target 1.2x or more): %.2fx\n",
+                best("extract compressed/tar -xzf") / best("extract compressed/ostrel-pack"));
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    prepare();
+    const std::string tool = OSTREL_PACK_TOOL;
+    benchmark::RegisterBenchmark("mount/tar -tf", mountTar)->UseManualTime()->Iterations(10)->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("mount/PackFileVfs from its file", [](benchmark::State& s) { mountPack(s, false); })
+        ->UseManualTime()->Iterations(10)->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("mount/PackFileVfs from memory", [](benchmark::State& s) { mountPack(s, true); })
+        ->UseManualTime()->Iterations(10)->Unit(benchmark::kMillisecond);
+    const std::string w = g_work;
+    benchmark::RegisterBenchmark("extract stored/tar -xf", [w](benchmark::State& s) { extract(s, "extract stored/tar -xf", "tar -xf " + w + "/stored.tar -C"); })
+        ->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("extract stored/ostrel-pack", [w, tool](benchmark::State& s) { extract(s, "extract stored/ostrel-pack", tool + " extract " + w + "/stored.pack"); })
+        ->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("extract compressed/tar -xzf", [w](benchmark::State& s) { extract(s, "extract compressed/tar -xzf", "tar -xzf " + w + "/compressed.tar.gz -C"); })
+        ->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("extract compressed/ostrel-pack", [w, tool](benchmark::State& s) { extract(s, "extract compressed/ostrel-pack", tool + " extract " + w + "/compressed.pack"); })
+        ->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
+    benchmark::RunSpecifiedBenchmarks();
+    printRatios();
+    benchmark::Shutdown();
+    fs::remove_all(g_work);
+    return 0;
+}

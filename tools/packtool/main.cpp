@@ -1,0 +1,532 @@
+// ostrel-pack: creates, lists, extracts and verifies data packs; "raw" builds deliberately damaged
+// packs for the tests from a description (see kUsage).
+
+#include "tools/packtool/packwriter.h"
+
+#include "ostrellib/common/exception.h"
+#include "ostrellib/io/packfilevfs.h"
+#include "ostrellib/io/path.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <map>
+#include <memory>
+#include <random>
+#include <set>
+#include <sstream>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace Ostrel;
+using Ostrel::PackTool::PackWriter;
+
+const char* const kUsage = R"(usage:
+  ostrel-pack create OUT.pack FOLDER [--seed N] [--level L] [--store-ext LIST] [--store-below BYTES]
+      Packs every file below FOLDER, records sorted by path. A file is compressed unless its
+      extension (any case) is in LIST (default png,jpg,jpeg,gif,zip,gz,bz2,xz,7z), it is smaller
+      than BYTES (default 64), or compressing does not make it smaller. The seed defaults to a
+      random one, which is printed. Names that could not be installed on Windows, and names that
+      differ only in case, are refused.
+  ostrel-pack list PACK              path, size and record index of every entry
+  ostrel-pack extract PACK FOLDER    writes every entry below FOLDER
+  ostrel-pack verify PACK FOLDER     compares every entry with FOLDER, both ways
+  ostrel-pack raw OUT.pack SPEC      writes exactly what SPEC describes, checked or not
+
+SPEC holds one instruction per line, fields separated by tabs ('#' starts a comment line):
+  seed N | guard N                          header fields (defaults 0 and 0x36548521)
+  entry PATH BYTES [stored|compressed]      a proper record
+  record PATH STORED SIZE FLAG BYTES        a record with exactly these fields; BYTES go to the
+                                            entry area; STORED "auto" is BYTES' length, SIZE
+                                            "auto" is STORED
+  dir-records BYTES                         the inflated directory instead of the records'
+  dir-block BYTES                           the directory block (before scrambling) instead
+  dir-size N                                the directory size field instead of the block's
+  truncate N                                the pack cut to N bytes at the end
+PATH and text take the escapes \\ \t \n \r \0 \xHH. BYTES is one of hex:HEX, text:TEXT,
+zeros:N, file:PATH, or deflate:BYTES (zlib of BYTES), repeat:N:BYTES, cut:N:BYTES (the first N).
+
+The keystream: state = (seed << 32) + bytes scrambled so far; the key byte for state s is byte
+(s & 7), least significant first, of mix(0x9E3779B97F4A7C15 * ((s >> 3) + 1)) with SplitMix64's
+mix(z): z = (z ^ z >> 30) * 0xBF58476D1CE4E5B9; z = (z ^ z >> 27) * 0x94D049BB133111EB; z ^ z >> 31.
+The entry keystream starts at offset 8, the directory keystream afresh at the directory block.
+)";
+
+[[noreturn]] void fail(const std::string& message) { throw std::runtime_error(message); }
+
+std::string readFile(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        fail("cannot read " + path.string());
+    }
+    std::string bytes;
+    in.seekg(0, std::ios::end);
+    bytes.resize(size_t(in.tellg()));
+    in.seekg(0);
+    in.read(bytes.data(), std::streamsize(bytes.size()));
+    if (!in) {
+        fail("cannot read " + path.string());
+    }
+    return bytes;
+}
+
+std::string lower(std::string text) {
+    std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return char(std::tolower(c)); });
+    return text;
+}
+
+int64_t number(const std::string& text) {
+    size_t used = 0;
+    const long long value = std::stoll(text, &used, 0);
+    if (used != text.size()) {
+        fail("not a number: " + text);
+    }
+    return value;
+}
+
+std::string utf8(const String& text) { return text.toUtf8().get(); }
+
+// Why a packed path could not be installed as it is, or null.
+const char* badName(const std::string& path) {
+    if (path.empty() || path.front() == '/' || path.back() == '/') {
+        return "empty, absolute or ending in '/'";
+    }
+    if (utf8(String::fromUtf8(path.c_str())) != path) {
+        return "not UTF-8";
+    }
+    std::stringstream components(path);
+    std::string component;
+    while (std::getline(components, component, '/')) {
+        if (component.empty() || component == "." || component == "..") {
+            return "has an empty, '.' or '..' component";
+        }
+        if (component.back() == '.' || component.back() == ' ') {
+            return "has a component ending in a dot or blank";
+        }
+        for (unsigned char c : component) {
+            if (c < 0x20 || std::strchr("\\:*?\"<>|", c) != nullptr) {
+                return "holds a character Windows does not allow in names";
+            }
+        }
+    }
+    return nullptr;
+}
+
+int create(const std::vector<std::string>& args) {
+    if (args.size() < 2) {
+        fail("create needs OUT.pack and FOLDER");
+    }
+    const fs::path out = args[0];
+    const fs::path root = args[1];
+    std::random_device random;
+    uint32_t seed = random();
+    int level = -1;
+    std::set<std::string> storeExtensions{"png", "jpg", "jpeg", "gif", "zip", "gz", "bz2", "xz", "7z"};
+    int64_t storeBelow = 64;
+    for (size_t i = 2; i < args.size(); i += 2) {
+        if (i + 1 >= args.size()) {
+            fail("option without value: " + args[i]);
+        }
+        const std::string& value = args[i + 1];
+        if (args[i] == "--seed") {
+            seed = uint32_t(number(value));
+        } else if (args[i] == "--level") {
+            level = int(number(value));
+        } else if (args[i] == "--store-below") {
+            storeBelow = number(value);
+        } else if (args[i] == "--store-ext") {
+            storeExtensions.clear();
+            std::stringstream list(value);
+            for (std::string extension; std::getline(list, extension, ',');) {
+                storeExtensions.insert(lower(extension));
+            }
+        } else {
+            fail("unknown option " + args[i]);
+        }
+    }
+    if (!fs::is_directory(root)) {
+        fail("not a folder: " + root.string());
+    }
+
+    // Records in the order of their keys, so that record order is the file system's key order.
+    std::map<String, fs::path> files;
+    std::map<String, std::string> folded;
+    for (auto it = fs::recursive_directory_iterator(root); it != fs::recursive_directory_iterator(); ++it) {
+        if (!it->is_regular_file()) {
+            continue;
+        }
+        const std::string path = fs::relative(it->path(), root).generic_string();
+        if (const char* why = badName(path)) {
+            fail("cannot pack '" + path + "': the name " + why);
+        }
+        const String key = String::fromUtf8(path.c_str());
+        const auto [other, fresh] = folded.emplace(Io::toLowerCaseCopy(key), path);
+        if (!fresh) {
+            fail("cannot pack both '" + other->second + "' and '" + path + "': the names differ only in case");
+        }
+        files.emplace(key, it->path());
+    }
+
+    std::FILE* file = std::fopen(out.c_str(), "wb");
+    if (file == nullptr) {
+        fail("cannot write " + out.string() + ": " + std::strerror(errno));
+    }
+    int64_t compressed = 0;
+    try {
+        PackWriter writer(file, seed);
+        for (const auto& [key, source] : files) {
+            const std::string content = readFile(source);
+            const std::string extension = lower(source.extension().string().substr(source.extension().empty() ? 0 : 1));
+            const bool compress = int64_t(content.size()) >= storeBelow && storeExtensions.count(extension) == 0;
+            compressed += writer.addFile(utf8(key), content, compress, level) ? 1 : 0;
+        }
+        writer.finish();
+    } catch (...) {
+        std::fclose(file);
+        fs::remove(out);
+        throw;
+    }
+    if (std::fclose(file) != 0) {
+        fs::remove(out);
+        fail("cannot write " + out.string());
+    }
+    std::cout << "seed " << seed << "\n" << files.size() << " entries, " << compressed << " compressed\n";
+    return 0;
+}
+
+// A pack of up to 64 MiB is read into memory and mounted there, as the setup program does; a larger
+// one is mounted from its file, so that its entries stream from the disk in pieces.
+struct MountedPack {
+    explicit MountedPack(const std::string& path) : bytes(fs::file_size(path) <= (64u << 20) ? readFile(path) : std::string()) {
+        if (!bytes.empty()) {
+            vfs = std::make_unique<PackFileVfs>(ArrayView<const uint8_t>(reinterpret_cast<const uint8_t*>(bytes.data()), int64_t(bytes.size())));
+        } else {
+            vfs = std::make_unique<PackFileVfs>(Io::Path(String::fromUtf8(fs::absolute(path).c_str())));
+        }
+    }
+    std::string bytes;
+    std::unique_ptr<PackFileVfs> vfs;
+};
+
+Stack<Io::Path> allEntries(PackFileVfs& vfs) { return vfs.getFiles(Io::Path(), Io::RECURSIVE, {}); }
+
+int list(const std::vector<std::string>& args) {
+    if (args.size() != 1) {
+        fail("list needs PACK");
+    }
+    MountedPack pack(args[0]);
+    for (const Io::Path& path : allEntries(*pack.vfs)) {
+        std::cout << utf8(path.genericStr()) << '\t' << pack.vfs->fileSize(path) << '\t' << pack.vfs->fileId(path) << '\n';
+    }
+    return 0;
+}
+
+// Calls sink with the entry's bytes in pieces.
+template <typename Sink>
+void readEntry(PackFileVfs& vfs, const Io::Path& path, std::vector<char>& buffer, Sink sink) {
+    AutoPtr<Io::SeekableBinaryInputStream> in = vfs.openForReading(path);
+    for (;;) {
+        const int64_t got = in->read(buffer.data(), int64_t(buffer.size()));
+        if (got > 0) {
+            sink(buffer.data(), size_t(got));
+        }
+        if (got < int64_t(buffer.size())) {
+            break;
+        }
+    }
+}
+
+// The target of an entry below folder. The pack refused unsafe paths already; this is a second line.
+fs::path targetOf(const fs::path& folder, const std::string& entry) {
+    const fs::path relative = fs::path(entry).lexically_normal();
+    if (relative.is_absolute() || relative.empty() || *relative.begin() == "..") {
+        fail("refusing to write outside the folder: " + entry);
+    }
+    return folder / relative;
+}
+
+int extract(const std::vector<std::string>& args) {
+    if (args.size() != 2) {
+        fail("extract needs PACK and FOLDER");
+    }
+    MountedPack pack(args[0]);
+    const fs::path folder = args[1];
+    std::vector<char> buffer(4 << 20);
+    fs::path made;
+    for (const Io::Path& path : allEntries(*pack.vfs)) {
+        const fs::path target = targetOf(folder, utf8(path.genericStr()));
+        if (target.parent_path() != made) {
+            fs::create_directories(target.parent_path());
+            made = target.parent_path();
+        }
+        std::FILE* file = std::fopen(target.c_str(), "wb");
+        if (file == nullptr) {
+            fail("cannot write " + target.string() + ": " + std::strerror(errno));
+        }
+        bool written = true;
+        try {
+            readEntry(*pack.vfs, path, buffer, [&](const char* data, size_t size) {
+                written = written && std::fwrite(data, 1, size, file) == size;
+            });
+        } catch (...) {
+            std::fclose(file);
+            throw;
+        }
+        if (std::fclose(file) != 0 || !written) {
+            fail("cannot write " + target.string());
+        }
+    }
+    return 0;
+}
+
+int verify(const std::vector<std::string>& args) {
+    if (args.size() != 2) {
+        fail("verify needs PACK and FOLDER");
+    }
+    MountedPack pack(args[0]);
+    const fs::path folder = args[1];
+    std::vector<char> buffer(4 << 20);
+    std::set<std::string> packed;
+    int problems = 0;
+    for (const Io::Path& path : allEntries(*pack.vfs)) {
+        const std::string entry = utf8(path.genericStr());
+        packed.insert(entry);
+        const fs::path file = targetOf(folder, entry);
+        if (!fs::is_regular_file(file)) {
+            std::cout << "missing in the folder: " << entry << '\n';
+            ++problems;
+            continue;
+        }
+        const std::string expected = readFile(file);
+        std::string actual;
+        readEntry(*pack.vfs, path, buffer, [&actual](const char* data, size_t size) { actual.append(data, size); });
+        if (actual != expected || pack.vfs->fileSize(path) != int64_t(expected.size())) {
+            std::cout << "differs: " << entry << '\n';
+            ++problems;
+        }
+    }
+    for (auto it = fs::recursive_directory_iterator(folder); it != fs::recursive_directory_iterator(); ++it) {
+        if (it->is_regular_file() && packed.count(fs::relative(it->path(), folder).generic_string()) == 0) {
+            std::cout << "not in the pack: " << fs::relative(it->path(), folder).generic_string() << '\n';
+            ++problems;
+        }
+    }
+    std::cout << (problems == 0 ? "same\n" : "different\n");
+    return problems == 0 ? 0 : 1;
+}
+
+// raw --------------------------------------------------------------------------------------------
+
+std::string unescape(const std::string& text) {
+    std::string out;
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (text[i] != '\\' || i + 1 == text.size()) {
+            out.push_back(text[i]);
+            continue;
+        }
+        const char c = text[++i];
+        switch (c) {
+        case 't': out.push_back('\t'); break;
+        case 'n': out.push_back('\n'); break;
+        case 'r': out.push_back('\r'); break;
+        case '0': out.push_back('\0'); break;
+        case 'x':
+            if (i + 2 >= text.size()) {
+                fail("short \\x escape");
+            }
+            out.push_back(char(std::stoi(text.substr(i + 1, 2), nullptr, 16)));
+            i += 2;
+            break;
+        default: out.push_back(c);
+        }
+    }
+    return out;
+}
+
+std::string bytesOf(const std::string& form, const fs::path& specFolder) {
+    auto after = [&form](size_t prefix) { return form.substr(prefix); };
+    if (form.rfind("hex:", 0) == 0) {
+        const std::string hex = after(4);
+        if (hex.size() % 2 != 0) {
+            fail("odd hex: " + form);
+        }
+        std::string out;
+        for (size_t i = 0; i < hex.size(); i += 2) {
+            out.push_back(char(std::stoi(hex.substr(i, 2), nullptr, 16)));
+        }
+        return out;
+    }
+    if (form.rfind("text:", 0) == 0) {
+        return unescape(after(5));
+    }
+    if (form.rfind("zeros:", 0) == 0) {
+        return std::string(size_t(number(after(6))), '\0');
+    }
+    if (form.rfind("file:", 0) == 0) {
+        return readFile(specFolder / after(5));
+    }
+    if (form.rfind("deflate:", 0) == 0) {
+        return PackTool::deflateBytes(bytesOf(after(8), specFolder), -1);
+    }
+    if (form.rfind("repeat:", 0) == 0 || form.rfind("cut:", 0) == 0) {
+        const size_t colon = form.find(':');
+        const size_t second = form.find(':', colon + 1);
+        if (second == std::string::npos) {
+            fail("bad bytes: " + form);
+        }
+        const int64_t n = number(form.substr(colon + 1, second - colon - 1));
+        const std::string inner = bytesOf(form.substr(second + 1), specFolder);
+        if (form[0] == 'c') {
+            return inner.substr(0, size_t(std::min<int64_t>(n, int64_t(inner.size()))));
+        }
+        std::string out;
+        out.reserve(inner.size() * size_t(n));
+        for (int64_t i = 0; i < n; ++i) {
+            out += inner;
+        }
+        return out;
+    }
+    fail("bad bytes: " + form);
+}
+
+int raw(const std::vector<std::string>& args) {
+    if (args.size() != 2) {
+        fail("raw needs OUT.pack and SPEC");
+    }
+    const fs::path out = args[0];
+    const fs::path specPath = args[1];
+    const fs::path specFolder = specPath.parent_path();
+    std::vector<std::vector<std::string>> lines;
+    {
+        std::ifstream spec(specPath);
+        if (!spec) {
+            fail("cannot read " + specPath.string());
+        }
+        for (std::string line; std::getline(spec, line);) {
+            if (line.empty() || line[0] == '#') {
+                continue;
+            }
+            std::vector<std::string> fields;
+            size_t start = 0;
+            for (size_t tab; (tab = line.find('\t', start)) != std::string::npos; start = tab + 1) {
+                fields.push_back(line.substr(start, tab - start));
+            }
+            fields.push_back(line.substr(start));
+            lines.push_back(fields);
+        }
+    }
+    uint32_t seed = 0;
+    uint32_t guard = PackFileVfs::kGuard;
+    for (const auto& fields : lines) {
+        if (fields[0] == "seed" && fields.size() == 2) {
+            seed = uint32_t(number(fields[1]));
+        } else if (fields[0] == "guard" && fields.size() == 2) {
+            guard = uint32_t(number(fields[1]));
+        }
+    }
+    std::optional<int64_t> truncateTo;
+    std::FILE* file = std::fopen(out.c_str(), "wb");
+    if (file == nullptr) {
+        fail("cannot write " + out.string());
+    }
+    try {
+        PackWriter writer(file, seed, guard);
+        for (const auto& fields : lines) {
+            const std::string& what = fields[0];
+            auto need = [&fields, &what](size_t n) {
+                if (fields.size() < n) {
+                    fail("too few fields for " + what);
+                }
+            };
+            if (what == "seed" || what == "guard") {
+                continue;
+            } else if (what == "entry") {
+                need(3);
+                const bool compress = fields.size() > 3 && fields[3] == "compressed";
+                if (compress) {
+                    const std::string plain = bytesOf(fields[2], specFolder);
+                    const std::string packed = PackTool::deflateBytes(plain, -1);
+                    writer.addRaw(unescape(fields[1]), packed, int64_t(packed.size()), int64_t(plain.size()), 1);
+                } else {
+                    writer.addFile(unescape(fields[1]), bytesOf(fields[2], specFolder), false);
+                }
+            } else if (what == "record") {
+                need(6);
+                const std::string bytes = bytesOf(fields[5], specFolder);
+                const int64_t stored = fields[2] == "auto" ? int64_t(bytes.size()) : number(fields[2]);
+                const int64_t size = fields[3] == "auto" ? stored : number(fields[3]);
+                writer.addRaw(unescape(fields[1]), bytes, stored, size, uint8_t(number(fields[4])));
+            } else if (what == "dir-records") {
+                need(2);
+                writer.setDirectoryRecords(bytesOf(fields[1], specFolder));
+            } else if (what == "dir-block") {
+                need(2);
+                writer.setDirectoryBlock(fields.size() > 1 ? bytesOf(fields[1], specFolder) : std::string());
+            } else if (what == "dir-size") {
+                need(2);
+                writer.setDirectorySize(number(fields[1]));
+            } else if (what == "truncate") {
+                need(2);
+                truncateTo = number(fields[1]);
+            } else {
+                fail("unknown instruction: " + what);
+            }
+        }
+        writer.finish();
+    } catch (...) {
+        std::fclose(file);
+        throw;
+    }
+    if (std::fclose(file) != 0) {
+        fail("cannot write " + out.string());
+    }
+    if (truncateTo) {
+        fs::resize_file(out, uintmax_t(*truncateTo));
+    }
+    return 0;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    std::vector<std::string> args(argv + 1, argv + argc);
+    if (args.empty() || args[0] == "--help" || args[0] == "-h") {
+        std::cout << kUsage;
+        return args.empty() ? 2 : 0;
+    }
+    const std::string command = args[0];
+    args.erase(args.begin());
+    try {
+        if (command == "create") {
+            return create(args);
+        }
+        if (command == "list") {
+            return list(args);
+        }
+        if (command == "extract") {
+            return extract(args);
+        }
+        if (command == "verify") {
+            return verify(args);
+        }
+        if (command == "raw") {
+            return raw(args);
+        }
+        std::cerr << kUsage;
+        return 2;
+    } catch (const Ostrel::Exception& e) {
+        std::cerr << "ostrel-pack: " << e.what() << '\n';
+    } catch (const std::exception& e) {
+        std::cerr << "ostrel-pack: " << e.what() << '\n';
+    }
+    return 2;
+}
