@@ -165,31 +165,28 @@ RegExp& RegExp::operator=(const RegExp& other) = default;
 RegExp& RegExp::operator=(RegExp&& other) noexcept = default;
 RegExp::~RegExp() = default;
 
-RegExpMatch RegExp::match(const String& subject) const {
+namespace {
+
+// The match of the whole subject (whole) or the leftmost one in it.
+RegExpMatch firstMatch(const SharedPtr<RegExp::Internal>& internal, const String& subject, bool whole) {
     RegExpMatch found;
-    if (!m_internal || !m_internal->isCompiled())
+    if (!internal || !internal->isCompiled())
         return found;
     const std::wstring wide = widen(subject);
-    m_internal->withStackFor(subject.getLength(), [&] {
+    internal->withStackFor(subject.getLength(), [&] {
         std::wsmatch result;
-        if (std::regex_match(wide, result, m_internal->regex()))
-            found = Internal::toMatch(result, wide.begin(), subject);
+        const std::wregex& regex = internal->regex();
+        if (whole ? std::regex_match(wide, result, regex) : std::regex_search(wide, result, regex))
+            found = RegExp::Internal::toMatch(result, wide.begin(), subject);
     });
     return found;
 }
 
-RegExpMatch RegExp::search(const String& subject) const {
-    RegExpMatch found;
-    if (!m_internal || !m_internal->isCompiled())
-        return found;
-    const std::wstring wide = widen(subject);
-    m_internal->withStackFor(subject.getLength(), [&] {
-        std::wsmatch result;
-        if (std::regex_search(wide, result, m_internal->regex()))
-            found = Internal::toMatch(result, wide.begin(), subject);
-    });
-    return found;
-}
+} // namespace
+
+RegExpMatch RegExp::match(const String& subject) const { return firstMatch(m_internal, subject, true); }
+
+RegExpMatch RegExp::search(const String& subject) const { return firstMatch(m_internal, subject, false); }
 
 String RegExp::replaceAll(const String& subject, const String& replacement) const {
     if (!m_internal || !m_internal->isCompiled())
