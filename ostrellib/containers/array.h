@@ -86,9 +86,7 @@ private:
         if (count <= 0) {
             return;
         }
-        constexpr int64_t bySize = int64_t(std::numeric_limits<SizeType>::max());
-        constexpr int64_t byBytes = int64_t(std::numeric_limits<int64_t>::max() / int64_t(sizeof(T)));
-        if (count > bySize || count > byBytes) {
+        if (count > Detail::maxElementCount<T, SizeType>()) {
             Detail::throwContainerTooLarge();
         }
         data = Allocator::template allocate<T>(count);

@@ -40,6 +40,14 @@ namespace Detail {
     std::terminate();
 }
 
+// The most elements of T that a container counting in SizeType can hold.
+template <typename T, typename SizeType>
+constexpr int64_t maxElementCount() {
+    constexpr int64_t bySize = int64_t(std::numeric_limits<SizeType>::max());
+    constexpr int64_t byBytes = int64_t(std::numeric_limits<int64_t>::max() / int64_t(sizeof(T)));
+    return bySize < byBytes ? bySize : byBytes;
+}
+
 // Destroys [first, last) in order. Strings free their buffers, weak pointers give up their weak count.
 template <typename T>
 inline void destroyRange(T* first, T* last) noexcept {
@@ -249,11 +257,7 @@ public:
     }
 
 private:
-    static constexpr int64_t maxCount() {
-        constexpr int64_t bySize = int64_t(std::numeric_limits<SizeType>::max());
-        constexpr int64_t byBytes = int64_t(std::numeric_limits<int64_t>::max() / int64_t(sizeof(T)));
-        return bySize < byBytes ? bySize : byBytes;
-    }
+    static constexpr int64_t maxCount() { return Detail::maxElementCount<T, SizeType>(); }
 
     // max(n, capacity + capacity / 2), computed without overflow and kept within the size type.
     int64_t grownCapacity(int64_t n) const {
