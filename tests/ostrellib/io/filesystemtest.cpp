@@ -1,6 +1,7 @@
 #include "ostrellib/io/filesystem.h"
 
 #include "ostrellib/common/exception.h"
+#include "tests/support/filetext.h"
 #include "tests/support/tempfolder.h"
 #include "tests/support/unprivileged.h"
 
@@ -10,8 +11,6 @@
 #include <cstdio>
 #include <filesystem>
 #include <fcntl.h>
-#include <fstream>
-#include <sstream>
 #include <sys/stat.h>
 #include <thread>
 #include <vector>
@@ -23,23 +22,13 @@ using namespace Ostrel;
 using namespace Ostrel::Io;
 using Ostrel::Test::ScopedPrefix;
 using Ostrel::Test::TempFolder;
+using Ostrel::Test::readText;
+using Ostrel::Test::writeText;
 
 Path P(const char16_t* text) { return Path(String(text)); }
 Path P(const std::string& text) { return Path(String::fromUtf8(text.c_str())); }
 std::string utf8(const String& text) { return text.toUtf8().get(); }
 std::string utf8(const Path& path) { return utf8(path.genericStr()); }
-
-void writeText(const std::string& path, const std::string& text) {
-    fs::create_directories(fs::path(path).parent_path());
-    std::ofstream(path, std::ios::binary) << text;
-}
-
-std::string readText(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream buffer;
-    buffer << in.rdbuf();
-    return buffer.str();
-}
 
 std::vector<std::string> texts(const Stack<Path>& paths) {
     std::vector<std::string> result;

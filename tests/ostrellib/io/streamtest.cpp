@@ -5,15 +5,14 @@
 #include "ostrellib/io/stream.h"
 
 #include "ostrellib/common/exception.h"
+#include "tests/support/filetext.h"
 #include "tests/support/tempfolder.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
 #include <functional>
 #include <limits>
-#include <sstream>
 #include <sys/stat.h>
 #include <vector>
 
@@ -22,21 +21,11 @@ namespace {
 namespace fs = std::filesystem;
 using namespace Ostrel;
 using namespace Ostrel::Io;
+using Ostrel::Test::readText;
+using Ostrel::Test::writeText;
 
 Path P(const char16_t* text) { return Path(String(text)); }
 Path P(const std::string& text) { return Path(String::fromUtf8(text.c_str())); }
-
-void writeText(const std::string& path, const std::string& text) {
-    fs::create_directories(fs::path(path).parent_path());
-    std::ofstream(path, std::ios::binary) << text;
-}
-
-std::string readText(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream buffer;
-    buffer << in.rdbuf();
-    return buffer.str();
-}
 
 // The message of the Ostrel::Exception that body throws ("" when it throws none).
 std::string messageOf(const std::function<void()>& body) {

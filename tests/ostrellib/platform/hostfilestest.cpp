@@ -2,6 +2,7 @@
 
 #include "ostrellib/platform/host/host.h"
 #include "ostrellib/platform/host/winerror.h"
+#include "tests/support/filetext.h"
 #include "tests/support/tempfolder.h"
 #include "tests/support/unprivileged.h"
 
@@ -12,7 +13,6 @@
 #include <cstdio>
 #include <fcntl.h>
 #include <filesystem>
-#include <fstream>
 #include <sstream>
 #include <sys/stat.h>
 #include <thread>
@@ -24,18 +24,8 @@ namespace fs = std::filesystem;
 using namespace Ostrel::Host;
 using Ostrel::Test::ScopedPrefix;
 using Ostrel::Test::TempFolder;
-
-void writeText(const std::string& path, const std::string& text) {
-    fs::create_directories(fs::path(path).parent_path());
-    std::ofstream(path, std::ios::binary) << text;
-}
-
-std::string readText(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream buffer;
-    buffer << in.rdbuf();
-    return buffer.str();
-}
+using Ostrel::Test::readText;
+using Ostrel::Test::writeText;
 
 std::string runCommand(const std::string& command) {
     std::string output;

@@ -6,6 +6,7 @@
 #include "ostrellib/common/exception.h"
 #include "ostrellib/platform/host/regformat.h"
 #include "tests/support/ostrelmatchers.h"
+#include "tests/support/filetext.h"
 #include "tests/support/tempfolder.h"
 
 #include <gmock/gmock.h>
@@ -15,7 +16,6 @@
 #include <fstream>
 #include <functional>
 #include <grp.h>
-#include <sstream>
 #include <string>
 #include <thread>
 #include <unistd.h>
@@ -28,15 +28,9 @@ using namespace Ostrel::WinApi::Registry;
 namespace Fmt = Ostrel::Host::RegFormat;
 using testing::ElementsAre;
 using testing::IsEmpty;
+using Ostrel::Test::readText;
 
 std::string utf8(const String& text) { return std::string(text.toUtf8().get()); }
-
-std::string readFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
 
 // Records every announcement as one line of text, into a log that several recorders may share.
 class Recorder : public Observer {
@@ -255,7 +249,7 @@ TEST_F(Registry, ValuesWrittenReadBackWithTheirTypes) {
     EXPECT_EQ(key->getInt64Value(u"big").valueOr(0), -5LL);
     EXPECT_TRUE(key->valueExists(u"Int"));
     EXPECT_FALSE(key->valueExists(u"none"));
-    const std::string hive = readFile(hivePath("HKEY_CURRENT_USER"));
+    const std::string hive = readText(hivePath("HKEY_CURRENT_USER"));
     EXPECT_THAT(hive, testing::HasSubstr("\"int\"=dword:fffffffb\r\n"));
     EXPECT_THAT(hive, testing::HasSubstr("\"big\"=hex(b):fb,ff,ff,ff,ff,ff,ff,ff\r\n"));
 }
@@ -354,7 +348,7 @@ TEST_F(Registry, ObserversRunOnTheThreadThatMakesTheChange) {
 }
 
 TEST_F(Registry, WhatObserversRecordIsRemovedThroughThePathFunctions) {
-    const std::string before = readFile(hivePath("HKEY_CURRENT_USER"));
+    const std::string before = readText(hivePath("HKEY_CURRENT_USER"));
     // as the setup engine does it: each missing level with keyExists, then createKey; values
     // through the path functions; the uninstall entry through a returned Key
     const char16_t* levels[] = {u"HKEY_CURRENT_USER/SOFTWARE/Maker", u"HKEY_CURRENT_USER/SOFTWARE/Maker/Product",
@@ -393,7 +387,7 @@ TEST_F(Registry, WhatObserversRecordIsRemovedThroughThePathFunctions) {
         ASSERT_TRUE(keyExists(keyPath)) << *it;
         ASSERT_TRUE(deleteKey(keyPath)) << *it;
     }
-    EXPECT_EQ(readFile(hivePath("HKEY_CURRENT_USER")), before);
+    EXPECT_EQ(readText(hivePath("HKEY_CURRENT_USER")), before);
 }
 
 TEST_F(Registry, CopiesOwnTheirHandles) {
@@ -484,7 +478,7 @@ TEST_F(Registry, DamagedHiveIsReadAsFarAsItGoesAndNoOperationThrows) {
         EXPECT_TRUE(keyExists(u"HKEY_CURRENT_USER/SOFTWARE/Kept"));
         EXPECT_FALSE(valueExists(u"HKEY_CURRENT_USER/SOFTWARE/Kept", u"w"));
     });
-    EXPECT_EQ(readFile(hivePath("HKEY_CURRENT_USER")), damaged);
+    EXPECT_EQ(readText(hivePath("HKEY_CURRENT_USER")), damaged);
     EXPECT_THAT(m_log, IsEmpty());
 }
 

@@ -5,6 +5,7 @@
 #include "ostrellib/platform/host/regformat.h"
 #include "ostrellib/platform/host/regstore.h"
 #include "ostrellib/platform/host/winerror.h"
+#include "tests/support/filetext.h"
 #include "tests/support/tempfolder.h"
 
 #include <gmock/gmock.h>
@@ -20,7 +21,6 @@
 #include <functional>
 #include <random>
 #include <spawn.h>
-#include <sstream>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <thread>
@@ -35,21 +35,11 @@ namespace Fmt = Ostrel::Host::RegFormat;
 using Bytes = std::vector<std::uint8_t>;
 using Reg::KeyHandle;
 using namespace Ostrel::Host;
+using Ostrel::Test::readText;
+using Ostrel::Test::writeText;
 
 const std::string RegTool = OSTREL_REGTOOL;
 const std::string RegCheck = std::string(OSTREL_PLATFORM_TEST_DIR) + "/regcheck.py";
-
-std::string readFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
-void writeFile(const std::string& path, const std::string& text) {
-    std::filesystem::create_directories(std::filesystem::path(path).parent_path());
-    std::ofstream(path, std::ios::binary) << text;
-}
 
 std::string utf8(std::u16string_view text) {
     std::string out;
@@ -236,7 +226,7 @@ TEST_F(RegStore, NewMachineIsSeededWithWhatWindowsKeeps) {
 }
 
 TEST_F(RegStore, RegistryFolderWrittenBeforeFirstUseIsNotSeeded) {
-    writeFile(hivePath("HKEY_LOCAL_MACHINE"), "Windows Registry Editor Version 5.00\n\n"
+    writeText(hivePath("HKEY_LOCAL_MACHINE"), "Windows Registry Editor Version 5.00\n\n"
                                               "[HKEY_LOCAL_MACHINE\\SOFTWARE\\Microsoft\\Windows NT\\CurrentVersion]\n"
                                               "\"CurrentBuild\"=\"7601\"\n");
     const KeyHandle version = open(Reg::HKEY_LOCAL_MACHINE, u"SOFTWARE\\Microsoft\\Windows NT\\CurrentVersion", Reg::KEY_READ);
@@ -272,7 +262,7 @@ TEST_F(RegStore, NamesIgnoreCaseAndKeepTheCaseThatCreatedThem) {
     KeyHandle missing = 0;
     EXPECT_EQ(Reg::openKey(Reg::HKEY_CURRENT_USER, u"SOFTWARE\\a", Reg::KEY_READ, &missing), ERROR_FILE_NOT_FOUND_CODE);
 
-    const std::string file = readFile(hivePath("HKEY_CURRENT_USER"));
+    const std::string file = readText(hivePath("HKEY_CURRENT_USER"));
     EXPECT_THAT(file, testing::HasSubstr("[HKEY_CURRENT_USER\\SOFTWARE\\MixedCase]\r\n\"Value\"=dword:00000002\r\n"));
     EXPECT_THAT(file, testing::HasSubstr("[HKEY_CURRENT_USER\\SOFTWARE\\a/b]\r\n"));
     EXPECT_THAT(file, testing::HasSubstr("[HKEY_CURRENT_USER\\SOFTWARE\\\xC3\x84pfel]\r\n"));
@@ -290,7 +280,7 @@ TEST_F(RegStore, FailuresGiveTheWindowsCodesAndChangeNothing) {
     KeyHandle closed = 0;
     ASSERT_EQ(Reg::openKey(t, u"", Reg::KEY_READ, &closed), 0);
     ASSERT_EQ(Reg::closeKey(closed), 0);
-    const std::string before = readFile(hivePath("HKEY_CURRENT_USER"));
+    const std::string before = readText(hivePath("HKEY_CURRENT_USER"));
 
     KeyHandle out = 0;
     std::uint32_t size = 0;
@@ -338,7 +328,7 @@ TEST_F(RegStore, FailuresGiveTheWindowsCodesAndChangeNothing) {
         SCOPED_TRACE(row.name);
         EXPECT_EQ(row.call(), row.expected);
     }
-    EXPECT_EQ(readFile(hivePath("HKEY_CURRENT_USER")), before);
+    EXPECT_EQ(readText(hivePath("HKEY_CURRENT_USER")), before);
 }
 
 TEST_F(RegStore, HandleOfADeletedKeyFails) {
@@ -357,7 +347,7 @@ TEST_F(RegStore, HandleOfADeletedKeyFails) {
     EXPECT_EQ(Reg::createKey(gone, u"Sub", Reg::KEY_ALL_ACCESS, &out), ERROR_KEY_DELETED_CODE);
     EXPECT_EQ(Reg::openKey(gone, u"", 0, &out), ERROR_KEY_DELETED_CODE);
     EXPECT_EQ(Reg::openKey(Reg::HKEY_CURRENT_USER, u"SOFTWARE\\Gone", 0, &out), ERROR_FILE_NOT_FOUND_CODE);
-    EXPECT_THAT(readFile(hivePath("HKEY_CURRENT_USER")), testing::Not(testing::HasSubstr("Gone")));
+    EXPECT_THAT(readText(hivePath("HKEY_CURRENT_USER")), testing::Not(testing::HasSubstr("Gone")));
 }
 
 TEST_F(RegStore, QueryAndEnumerationFollowTheBufferRules) {
@@ -452,7 +442,7 @@ TEST_F(RegStore, ValuesKeepTheirTypeAndBytesThroughTheFile) {
 
 TEST_F(RegStore, ReadsAHandWrittenFile) {
     open(Reg::HKEY_CURRENT_USER, u"SOFTWARE", Reg::KEY_READ); // seeds the machine first
-    writeFile(hivePath("HKEY_CURRENT_USER"), "\xEF\xBB\xBFWindows Registry Editor Version 5.00\r\n"
+    writeText(hivePath("HKEY_CURRENT_USER"), "\xEF\xBB\xBFWindows Registry Editor Version 5.00\r\n"
                                              "\r\n"
                                              "; made by hand\r\n"
                                              "[HKEY_CURRENT_USER\\Software\\Hand\\Made]\r\n"
@@ -488,7 +478,7 @@ TEST_F(RegStore, DamagedHiveReadsWhatParsedAndRefusesEveryWrite) {
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
         const std::string path = hivePath("HKEY_CURRENT_USER");
-        writeFile(path, row.text);
+        writeText(path, row.text);
         testing::internal::CaptureStderr();
         KeyHandle key = 0;
         const long openCode = Reg::openKey(Reg::HKEY_CURRENT_USER, u"Software\\D", Reg::KEY_READ, &key);
@@ -506,7 +496,7 @@ TEST_F(RegStore, DamagedHiveReadsWhatParsedAndRefusesEveryWrite) {
         EXPECT_EQ(Reg::createKey(Reg::HKEY_CURRENT_USER, u"New", Reg::KEY_READ, &out), ERROR_BADDB_CODE);
         EXPECT_EQ(set(Reg::HKEY_CURRENT_USER, u"v", Fmt::REG_DWORD, dword(1)), ERROR_BADDB_CODE);
         EXPECT_EQ(Reg::deleteKey(Reg::HKEY_CURRENT_USER, u"Software\\D"), ERROR_BADDB_CODE);
-        EXPECT_EQ(readFile(path), row.text);
+        EXPECT_EQ(readText(path), row.text);
         // reading again reports nothing new: the file has not changed
         testing::internal::CaptureStderr();
         Reg::queryValue(Reg::HKEY_CURRENT_USER, u"v", nullptr, nullptr, nullptr);
@@ -594,7 +584,7 @@ TEST_F(RegStore, HiveTheUserMayNotWriteReadsButRefusesWrites) {
         asUser = "setpriv --reuid=65534 --regid=65534 --clear-groups " + RegTool;
     }
     ASSERT_EQ(::chmod(hklm.c_str(), 0444), 0);
-    const std::string before = readFile(hklm);
+    const std::string before = readText(hklm);
     struct Row {
         const char* args;
         const char* expected;
@@ -616,7 +606,7 @@ TEST_F(RegStore, HiveTheUserMayNotWriteReadsButRefusesWrites) {
         SCOPED_TRACE(row.args);
         EXPECT_EQ(run(asUser + " " + row.args + " 2>&1"), row.expected);
     }
-    EXPECT_EQ(readFile(hklm), before);
+    EXPECT_EQ(readText(hklm), before);
 }
 
 TEST_F(RegStore, WriteWaitsForTheSidecarLockAndKeepsTheFileMode) {

@@ -3,6 +3,7 @@
 // OSTREL_DEBUG_OUTPUT names, and silence whenever the flag is off.
 
 #include "tests/ostrellib/utility/utilschild.h"
+#include "tests/support/filetext.h"
 #include "tests/support/tempfolder.h"
 
 #include <gtest/gtest.h>
@@ -15,6 +16,7 @@
 #include <string>
 
 using namespace Ostrel;
+using Ostrel::Test::readText;
 
 namespace {
 
@@ -35,13 +37,6 @@ void seedMachine(const Ostrel::Test::TempFolder& prefix, const std::string& valu
     if (!valueData.empty())
         hive << "\"" << kFlagValue << "\"=" << valueData << "\r\n";
     hive << "\r\n";
-}
-
-std::string readFile(const std::string& path) {
-    std::ifstream file(path, std::ios::binary);
-    std::ostringstream text;
-    text << file.rdbuf();
-    return text.str();
 }
 
 // What the "debug" child mode writes, its times shifted by the time zone's offset in hours.
@@ -96,7 +91,7 @@ TEST_F(DebugOutput, FileNamedByVariableIsAppendedTo) {
     const Ostrel::Test::ChildResult child = run("debug", kFlagCode, {{"TZ", "UTC0"}, {"OSTREL_DEBUG_OUTPUT", file}});
     ASSERT_EQ(child.exitCode, 0) << child.err;
     EXPECT_EQ(child.err, "");
-    EXPECT_EQ(readFile(file), "earlier\n" + expectedDebugLines(0));
+    EXPECT_EQ(readText(file), "earlier\n" + expectedDebugLines(0));
 
     // A file that cannot be made loses the output quietly.
     const Ostrel::Test::ChildResult lost = run("debug", kFlagCode, {{"OSTREL_DEBUG_OUTPUT", m_folder / "missing/debug.log"}});
@@ -132,7 +127,7 @@ TEST_F(DebugOutput, MessagesOfThreadsStayWhole) {
     const std::string file = m_folder / "debug.log";
     const Ostrel::Test::ChildResult child = run("debug-threads", kFlagCode, {{"OSTREL_DEBUG_OUTPUT", file}});
     ASSERT_EQ(child.exitCode, 0) << child.err;
-    std::istringstream lines(readFile(file));
+    std::istringstream lines(readText(file));
     std::string line;
     std::set<std::string> seen;
     int count = 0;
