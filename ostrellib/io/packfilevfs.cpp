@@ -12,6 +12,7 @@
 #include <bit>
 #include <cstring>
 #include <utility>
+#include <vector>
 
 namespace Ostrel {
 
@@ -251,27 +252,27 @@ void PackFileVfs::load() {
 
 void PackFileVfs::loadDirectory() {
     // The whole directory is inflated first (up to its limit), then its records are taken apart.
-    Stack64<uint8_t> directory;
+    std::vector<uint8_t> directory;
     {
         Io::DeflateInputStream inflated(AutoPtr<Io::BinaryInputStream>(
             new PackFileInputStream(openSource(), m_directoryStart, m_directorySize, PackKeystream::fromSeed(m_seed).state())));
-        constexpr int64_t kPiece = 1 << 20;
-        for (;;) {
-            const int64_t have = directory.size;
-            directory.resize(have + kPiece);
-            const int64_t got = inflated.read(directory.data + have, kPiece);
-            directory.resize(have + got);
-            if (directory.size > kMaxDirectoryBytes) {
+        size_t have = 0;
+        for (size_t room = size_t(64) << 10;; room = std::min(room * 2, size_t(kMaxDirectoryBytes) + 1)) {
+            directory.resize(room);
+            const int64_t got = inflated.read(directory.data() + have, int64_t(room - have));
+            have += size_t(got);
+            if (have > size_t(kMaxDirectoryBytes)) {
                 throwInvalid(String(u"the directory inflates to more than ") + toString(kMaxDirectoryBytes) + String(u" bytes"));
             }
-            if (got < kPiece) {
+            if (have < room) {
                 break;
             }
         }
+        directory.resize(have);
     }
 
-    const uint8_t* p = directory.data;
-    const uint8_t* const end = directory.data + directory.size;
+    const uint8_t* p = directory.data();
+    const uint8_t* const end = directory.data() + directory.size();
     int64_t offset = 8;
     int64_t index = 0;
     const PackKeystream entryStream = PackKeystream::fromSeed(m_seed);

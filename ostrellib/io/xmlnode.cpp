@@ -700,13 +700,14 @@ XmlWriterNode& XmlWriterNode::addChild(const String& name, const String& value) 
 XmlWriterNode& XmlWriterNode::addChild(XmlWriterNode&& child) { return m_impl->append(std::move(child)); }
 
 void XmlWriterNode::addTree(const XmlReaderNode& node) {
+    // The texts as the reader hands them out: up to a zero byte, which a character reference
+    // "&#0;" can put into a value and which the text of a String cannot hold.
     auto copyOf = [](const XmlNode* source) {
         XmlWriterNode copy{String(), String()};
-        copy.m_impl->name.assign(source->name(), source->name_size());
-        copy.m_impl->value.assign(source->value(), source->value_size());
+        copy.m_impl->name = source->name();
+        copy.m_impl->value = source->value();
         for (const XmlAttribute* a = source->first_attribute(); a != nullptr; a = a->next_attribute()) {
-            copy.m_impl->attributes.push(WriterAttribute{std::string(a->name(), a->name_size()),
-                                                         std::string(a->value(), a->value_size())});
+            copy.m_impl->attributes.push(WriterAttribute{std::string(a->name()), std::string(a->value())});
         }
         return copy;
     };

@@ -274,6 +274,14 @@ TEST(XmlWriterNode, AddTreeCopiesAReaderSubtree) {
     XmlWriterNode root(u"root", String());
     root.addTree(*document.getFirstChild());
     EXPECT_EQ(U(root.toString(false)), "<root><a k=\"1\" j='\"'>v<b>x</b><c><d m=\"&amp;\"/></c></a></root>");
+
+    // A reference to character 0 ends a text as the reader hands it out; the copy must not carry
+    // the zero byte into the printed text, which would cut it short.
+    const XmlReaderNode zero(S("<a v=\"x&#0;y\">p&#x0;q</a>"));
+    EXPECT_EQ(U(zero.getFirstChild()->getValue()), "p");
+    XmlWriterNode copy(u"root", String());
+    copy.addTree(*zero.getFirstChild());
+    EXPECT_EQ(U(copy.toString(false)), "<root><a v=\"x\">p</a></root>");
 }
 
 TEST(XmlWriterNode, DeepTreesAreFreedAndCopiedWithoutRecursion) {
