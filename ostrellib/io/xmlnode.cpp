@@ -516,55 +516,69 @@ XmlReaderNode::~XmlReaderNode() {
     }
 }
 
-String XmlReaderNode::getName() const { return String::fromUtf8(m_impl->node->name()); }
+// An empty node answers as an element without name, value, attributes or children.
+const XmlReaderNode::Impl& XmlReaderNode::impl() const {
+    if (m_impl != nullptr) {
+        return *m_impl;
+    }
+    static XmlNode nothing(rapidxml::node_element);
+    static const Impl* const empty = [] {
+        static Impl e;
+        e.node = &nothing;
+        return &e;
+    }();
+    return *empty;
+}
 
-String XmlReaderNode::getValue() const { return String::fromUtf8(m_impl->node->value()); }
+String XmlReaderNode::getName() const { return String::fromUtf8(impl().node->name()); }
+
+String XmlReaderNode::getValue() const { return String::fromUtf8(impl().node->value()); }
 
 const XmlReaderNode* XmlReaderNode::getChild(const String& name) const {
-    for (int32_t i = 0; i < m_impl->numChildren; ++i) {
-        if (nameEquals(m_impl->children[i].m_impl->node, name)) {
-            return &m_impl->children[i];
+    for (int32_t i = 0; i < impl().numChildren; ++i) {
+        if (nameEquals(impl().children[i].impl().node, name)) {
+            return &impl().children[i];
         }
     }
     return nullptr;
 }
 
 const XmlReaderNode* XmlReaderNode::getFirstChild() const {
-    return m_impl->numChildren > 0 ? &m_impl->children[0] : nullptr;
+    return impl().numChildren > 0 ? &impl().children[0] : nullptr;
 }
 
 const XmlReaderNode* XmlReaderNode::getNextSibling() const {
-    const Impl* parent = m_impl->parent;
-    if (parent == nullptr || m_impl->indexInParent + 1 >= parent->numChildren) {
+    const Impl* parent = impl().parent;
+    if (parent == nullptr || impl().indexInParent + 1 >= parent->numChildren) {
         return nullptr;
     }
-    return &parent->children[m_impl->indexInParent + 1];
+    return &parent->children[impl().indexInParent + 1];
 }
 
 const XmlReaderNode* XmlReaderNode::getParent() const {
-    return m_impl->parent != nullptr ? m_impl->parent->owner : nullptr;
+    return impl().parent != nullptr ? impl().parent->owner : nullptr;
 }
 
-int XmlReaderNode::getNumChildren() const { return m_impl->numChildren; }
+int XmlReaderNode::getNumChildren() const { return impl().numChildren; }
 
 int XmlReaderNode::getNumAttributes() const {
     int count = 0;
-    for (const XmlAttribute* a = m_impl->node->first_attribute(); a != nullptr; a = a->next_attribute()) {
+    for (const XmlAttribute* a = impl().node->first_attribute(); a != nullptr; a = a->next_attribute()) {
         ++count;
     }
     return count;
 }
 
 void XmlReaderNode::enumerateChildren(const Function<void(const XmlReaderNode&)>& callback) const {
-    for (int32_t i = 0; i < m_impl->numChildren; ++i) {
-        callback(m_impl->children[i]);
+    for (int32_t i = 0; i < impl().numChildren; ++i) {
+        callback(impl().children[i]);
     }
 }
 
 void XmlReaderNode::enumerateChildren(const String& name, const Function<void(const XmlReaderNode&)>& callback) const {
-    for (int32_t i = 0; i < m_impl->numChildren; ++i) {
-        if (nameEquals(m_impl->children[i].m_impl->node, name)) {
-            callback(m_impl->children[i]);
+    for (int32_t i = 0; i < impl().numChildren; ++i) {
+        if (nameEquals(impl().children[i].impl().node, name)) {
+            callback(impl().children[i]);
         }
     }
 }
@@ -574,9 +588,9 @@ XmlReaderNode::NodeIteratorHolder XmlReaderNode::getAllChildren(const String& na
 }
 
 XmlReaderNode::NodeIterator& XmlReaderNode::NodeIterator::operator++() {
-    const XmlNode* name = m_node->m_impl->node;
+    const XmlNode* name = m_node->impl().node;
     const XmlReaderNode* next = m_node->getNextSibling();
-    while (next != nullptr && !namesEqual(next->m_impl->node, name)) {
+    while (next != nullptr && !namesEqual(next->impl().node, name)) {
         next = next->getNextSibling();
     }
     m_node = next;
@@ -584,7 +598,7 @@ XmlReaderNode::NodeIterator& XmlReaderNode::NodeIterator::operator++() {
 }
 
 void XmlReaderNode::enumerateAttributes(const Function<void(const String&, const String&)>& callback) const {
-    for (const XmlAttribute* a = m_impl->node->first_attribute(); a != nullptr; a = a->next_attribute()) {
+    for (const XmlAttribute* a = impl().node->first_attribute(); a != nullptr; a = a->next_attribute()) {
         callback(String::fromUtf8(a->name()), String::fromUtf8(a->value()));
     }
 }
@@ -592,7 +606,7 @@ void XmlReaderNode::enumerateAttributes(const Function<void(const String&, const
 bool XmlReaderNode::tryGetAttribute(const String& name, String& value) const {
     const String::CharBuffer<char> wanted = name.toUtf8();
     const size_t size = size_t(wanted.getLength());
-    for (const XmlAttribute* a = m_impl->node->first_attribute(); a != nullptr; a = a->next_attribute()) {
+    for (const XmlAttribute* a = impl().node->first_attribute(); a != nullptr; a = a->next_attribute()) {
         if (a->name_size() != size) {
             continue;
         }
@@ -716,14 +730,14 @@ void XmlWriterNode::addTree(const XmlReaderNode& node) {
         XmlWriterNode* target;
     };
     Stack<Pending> pending;
-    pending.push(Pending{&node, &m_impl->append(copyOf(node.m_impl->node))});
+    pending.push(Pending{&node, &m_impl->append(copyOf(node.impl().node))});
     while (!pending.isEmpty()) {
         const Pending item = pending.back();
         pending.pop();
-        const XmlReaderNode::Impl* source = item.source->m_impl;
+        const XmlReaderNode::Impl* source = &item.source->impl();
         for (int32_t i = 0; i < source->numChildren; ++i) {
             const XmlReaderNode& child = source->children[i];
-            pending.push(Pending{&child, &item.target->m_impl->append(copyOf(child.m_impl->node))});
+            pending.push(Pending{&child, &item.target->m_impl->append(copyOf(child.impl().node))});
         }
     }
 }

@@ -72,7 +72,7 @@ public:
 
     bool isEmpty() const { return m_impl == nullptr; }
 
-    // The operations below require a node that is not empty.
+    // An empty node answers as an element without name, value, attributes or children.
     String getName() const;
     // The element's first text segment (entities translated, white space as written); empty when
     // there is none. CDATA sections are not part of it.
@@ -101,7 +101,8 @@ public:
 
 private:
     friend class XmlWriterNode;
-    friend struct XmlTreeBuilder;
+
+    const Impl& impl() const;
 
     Impl* m_impl = nullptr;
 };

@@ -92,9 +92,18 @@ TEST(XmlReaderNode, ParsesOrGivesAnEmptyNode) {
         SCOPED_TRACE(row.name);
         const XmlReaderNode node(S(row.text));
         ASSERT_EQ(node.isEmpty(), !row.parses);
-        if (row.parses) {
-            EXPECT_EQ(node.getNumChildren(), row.topLevel);
-            EXPECT_EQ(node.getParent(), nullptr);
+        EXPECT_EQ(node.getNumChildren(), row.topLevel);
+        EXPECT_EQ(node.getParent(), nullptr);
+        if (!row.parses) {
+            // An empty node answers as an element with nothing in it.
+            String value(u"kept");
+            EXPECT_FALSE(node.tryGetAttribute(u"a", value));
+            EXPECT_EQ(U(value), "kept");
+            EXPECT_EQ(node.getFirstChild(), nullptr);
+            EXPECT_EQ(node.getChild(u"a"), nullptr);
+            EXPECT_EQ(node.getNumAttributes(), 0);
+            EXPECT_TRUE(node.getName().isEmpty());
+            EXPECT_TRUE(node.getValue().isEmpty());
         }
     }
 }
