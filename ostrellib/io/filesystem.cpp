@@ -274,11 +274,7 @@ bool createDirs(const Path& path) {
 void registerFileSystemObserver(WeakPtr<FileSystemObserver> observer) {
     Stack<WeakPtr<FileSystemObserver>>& list = observers();
     list.push(std::move(observer));
-    Stack<WeakPtr<FileSystemObserver>> alive;
-    for (const WeakPtr<FileSystemObserver>& entry : list)
-        if (SharedPtr<FileSystemObserver> live = entry.lock())
-            alive.push(entry);
-    list = std::move(alive);
+    list = Ostrel::Detail::collectLiveWeakPtrs(list);
 }
 
 const Stack<Path> getFiles(const Path& folder, Flags<GetFiles> flags, ArrayView<const String> extensions) {
