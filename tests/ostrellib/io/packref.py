@@ -167,6 +167,17 @@ def check(tool):
         with open(ours, "wb") as f:
             f.write(write(entries, 0x9ABCDEF0, lambda p: sum(p.encode()) % 2 == 0))
         subprocess.run([tool, "verify", ours, tree], check=True, stdout=subprocess.DEVNULL)
+        # Names that could not be installed as they are make the tool refuse the folder.
+        for bad in (["A.txt", "a.txt"], ["x:y"], ["trailing."], ["back\\slash"]):
+            folder = os.path.join(work, "bad-%d" % len(os.listdir(work)))
+            for name in bad:
+                os.makedirs(folder, exist_ok=True)
+                with open(os.path.join(folder, name), "wb") as f:
+                    f.write(b"x")
+            result = subprocess.run([tool, "create", os.path.join(work, "bad.pack"), folder],
+                                    stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
+            assert result.returncode != 0 and b"cannot pack" in result.stderr, (bad, result.stderr)
+            assert not os.path.exists(os.path.join(work, "bad.pack")), "a refused pack is left behind"
     print("pack format agrees with the tool: %d entries" % len(expected))
 
 
