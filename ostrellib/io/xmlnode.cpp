@@ -286,8 +286,8 @@ std::string utf8Of(const String& text) {
 // Reader --------------------------------------------------------------------------------------------
 
 // One per element; for the node built from text also the owner of everything. The elements of one
-// tree live in two blocks made after the parse: their Impls, and their handles, in breadth-first
-// order, so each element's children are neighbours and none of it is built or freed recursively.
+// tree live in two blocks made after the parse, their Impls and their handles, with each element's
+// children in neighbouring slots; none of it is built or freed recursively.
 class XmlReaderNode::Impl : public Object {
 public:
     XmlReaderNode* children = nullptr;
