@@ -15,7 +15,9 @@
 //   Only "\" separates levels: "/" is an ordinary character of a name. Names end at their first
 //   zero unit, as the Windows calls read them. A name that the file cannot hold (a line break, a
 //   lone surrogate) or a key name over 255 units is refused with ERROR_INVALID_PARAMETER; an empty
-//   level inside a path ("a\\b", "\a") gives ERROR_BAD_PATHNAME.
+//   level inside a path ("a\\b", "\a") gives ERROR_BAD_PATHNAME. Keys nest at most 512 levels below
+//   their root, as on Windows: createKey refuses a deeper one (ERROR_INVALID_PARAMETER), and a hive
+//   file that holds one is damaged (see below).
 // - createKey makes one level: every level but the last must exist (ERROR_FILE_NOT_FOUND
 //   otherwise). deleteKey refuses a key that has sub-keys, and a root key (ERROR_ACCESS_DENIED).
 // - A handle names its key by path. Once that key is gone (deleted here or by another process)

@@ -44,6 +44,7 @@ using Linux::retryOnEintr;
 
 constexpr std::uint32_t WriteRights = KEY_SET_VALUE | KEY_CREATE_SUB_KEY | KEY_CREATE_LINK | DELETE_RIGHT | WRITE_DAC | WRITE_OWNER;
 constexpr std::size_t MaxKeyNameLength = 255;
+constexpr std::size_t MaxKeyDepth = 512; // levels below the root, as on Windows
 constexpr std::size_t MaxValueNameLength = 16383;
 constexpr int HiveCount = 5;
 
@@ -321,6 +322,10 @@ void buildTree(Hive& hive, const RegFormat::ParseResult& parsed, std::vector<Reg
             tooLong = tooLong || level.size() > MaxKeyNameLength;
         if (tooLong) {
             errors.push_back({section.line, "key name longer than 255 characters"});
+            continue;
+        }
+        if (levels.size() > MaxKeyDepth) {
+            errors.push_back({section.line, "key deeper than 512 levels"});
             continue;
         }
         Node* node = &hive.root;
@@ -916,6 +921,8 @@ long createKey(KeyHandle parent, std::u16string_view subKey, std::uint32_t acces
     const std::vector<std::u16string> folded = foldAll(levels);
     std::vector<std::u16string> path = target.path;
     path.insert(path.end(), folded.begin(), folded.end());
+    if (path.size() > MaxKeyDepth)
+        return ERROR_INVALID_PARAMETER_CODE;
     if (levels.empty() || find(*base, folded, folded.size())) {
         *result = addHandle(target, std::move(path), access);
         return ERROR_SUCCESS_CODE;

@@ -96,6 +96,13 @@ int waitFor(pid_t pid) {
     return status;
 }
 
+std::string repeated(const std::string& text, int count) {
+    std::string out;
+    for (int i = 0; i < count; ++i)
+        out += text;
+    return out;
+}
+
 Bytes dword(std::uint32_t n) { return {std::uint8_t(n), std::uint8_t(n >> 8), std::uint8_t(n >> 16), std::uint8_t(n >> 24)}; }
 
 class RegStore : public testing::Test {
@@ -473,6 +480,8 @@ TEST_F(RegStore, DamagedHiveReadsWhatParsedAndRefusesEveryWrite) {
         {"unknown type word", head + "\"bad\"=float:1.0\n", 5, true},
         {"wrong header", "Windows Registry Editor Version 4.00\n" + head.substr(head.find('\n') + 1), 1, false},
         {"key of another root", head + "[HKEY_LOCAL_MACHINE\\X]\n", 5, true},
+        // one line of 200 KB: a tree this deep would overflow the stack of whoever reads it
+        {"key deeper than Windows allows", head + "[HKEY_CURRENT_USER" + repeated("\\a", 100000) + "]\n", 5, true},
     };
     open(Reg::HKEY_CURRENT_USER, u"SOFTWARE", Reg::KEY_READ); // seeds the machine first
     for (const Row& row : rows) {
@@ -505,6 +514,24 @@ TEST_F(RegStore, DamagedHiveReadsWhatParsedAndRefusesEveryWrite) {
         EXPECT_EQ(Reg::createKey(Reg::HKEY_LOCAL_MACHINE, u"SOFTWARE\\Fine", Reg::KEY_ALL_ACCESS, &out), 0);
         Reg::closeKey(out);
     }
+}
+
+TEST_F(RegStore, KeysNestAtMost512LevelsBelowTheirRoot) {
+    open(Reg::HKEY_CURRENT_USER, u"SOFTWARE", Reg::KEY_READ); // seeds the machine first
+    const std::string path = hivePath("HKEY_CURRENT_USER");
+    const std::string text = "Windows Registry Editor Version 5.00\n\n[HKEY_CURRENT_USER" + repeated("\\k", 512) + "]\n";
+    writeText(path, text);
+    std::u16string levels = u"k";
+    for (int i = 1; i < 511; ++i)
+        levels += u"\\k";
+    const KeyHandle level511 = open(Reg::HKEY_CURRENT_USER, levels);
+    const KeyHandle level512 = open(level511, u"k");
+    KeyHandle out = 0;
+    EXPECT_EQ(Reg::createKey(level512, u"deeper", Reg::KEY_ALL_ACCESS, &out), ERROR_INVALID_PARAMETER_CODE);
+    EXPECT_EQ(Reg::createKey(level511, u"k\\deeper", Reg::KEY_ALL_ACCESS, &out), ERROR_INVALID_PARAMETER_CODE);
+    EXPECT_EQ(readText(path), text);
+    create(level511, u"sibling"); // the 512th level itself may be made
+    open(Reg::HKEY_CURRENT_USER, levels + u"\\sibling", Reg::KEY_READ);
 }
 
 TEST_F(RegStore, ChangesOfAnotherProcessAreSeenAndUnchangedFilesAreNotReread) {
