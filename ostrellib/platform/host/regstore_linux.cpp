@@ -766,6 +766,17 @@ long copyData(const std::vector<std::uint8_t>& bytes, std::uint8_t* data, std::u
     return ERROR_SUCCESS_CODE;
 }
 
+// The enumeration's name: it fits *nameLength units with its zero, or ERROR_MORE_DATA; on success
+// *nameLength is its length.
+long copyName(const std::u16string& text, char16_t* name, std::uint32_t* nameLength) {
+    if (text.size() >= *nameLength)
+        return ERROR_MORE_DATA_CODE;
+    std::copy(text.begin(), text.end(), name);
+    name[text.size()] = u'\0';
+    *nameLength = static_cast<std::uint32_t>(text.size());
+    return ERROR_SUCCESS_CODE;
+}
+
 // ---- REG_EXPAND_SZ
 
 std::u16string environmentValue(const std::u16string& name, bool& found) {
@@ -1168,11 +1179,8 @@ long enumValue(KeyHandle key, std::uint32_t index, char16_t* name, std::uint32_t
     if (index >= node->values.size())
         return ERROR_NO_MORE_ITEMS_CODE;
     const Value& value = node->values[index];
-    if (value.name.size() >= *nameLength)
-        return ERROR_MORE_DATA_CODE;
-    std::copy(value.name.begin(), value.name.end(), name);
-    name[value.name.size()] = u'\0';
-    *nameLength = static_cast<std::uint32_t>(value.name.size());
+    if (const long error = copyName(value.name, name, nameLength))
+        return error;
     if (type)
         *type = value.type;
     return copyData(value.data, data, size);
@@ -1188,13 +1196,7 @@ long enumKey(KeyHandle key, std::uint32_t index, char16_t* name, std::uint32_t* 
         return error;
     if (index >= node->children.size())
         return ERROR_NO_MORE_ITEMS_CODE;
-    const std::u16string& childName = node->children[index]->name;
-    if (childName.size() >= *nameLength)
-        return ERROR_MORE_DATA_CODE;
-    std::copy(childName.begin(), childName.end(), name);
-    name[childName.size()] = u'\0';
-    *nameLength = static_cast<std::uint32_t>(childName.size());
-    return ERROR_SUCCESS_CODE;
+    return copyName(node->children[index]->name, name, nameLength);
 }
 
 long queryChangeStamp(KeyHandle key, std::uint64_t* stamp) {
