@@ -9,7 +9,7 @@
 // Every operation on a stream without an open file throws "FileInputStream has not been opened."
 // (close: "FileStream has not been opened."). Failures that concern the file itself throw
 // Exception::fileAccess of its path. Beyond the C runtime's behaviour, a read error throws instead
-// of reading as the end of the file, and a folder cannot be opened as a file.
+// of reading as the end of the file, and neither a folder nor a pipe can be opened as a file.
 
 #include "ostrellib/common/api.h"
 #include "ostrellib/common/object.h"
