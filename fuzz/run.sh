@@ -26,16 +26,29 @@ done
 
 export ASAN_OPTIONS=detect_leaks=1:halt_on_error=1:abort_on_error=1:detect_stack_use_after_return=0
 export UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1
-for target in packfuzz packdirectoryfuzz xmlfuzz; do
-  corpus=$build/fuzz/corpus-$target
+# The targets run side by side; each keeps its own log and corpus.
+fuzz() {
+  local target=$1 corpus=$build/fuzz/corpus-$1
   mkdir -p "$corpus"
-  echo "== $target for ${seconds}s"
-  if ! "$build/fuzz/$target" -max_total_time="$seconds" -timeout=20 -rss_limit_mb=4096 -print_final_stats=1 \
-       -artifact_prefix="$build/fuzz/$target-" "$corpus" "$root/fuzz/corpus/$target" > "$build/fuzz/$target.log" 2>&1; then
+  "$build/fuzz/$target" -max_total_time="$seconds" -timeout=20 -rss_limit_mb=4096 -print_final_stats=1 \
+      -artifact_prefix="$build/fuzz/$target-" "$corpus" "$root/fuzz/corpus/$target" > "$build/fuzz/$target.log" 2>&1
+}
+targets=(packfuzz packdirectoryfuzz xmlfuzz)
+echo "== ${targets[*]} for ${seconds}s each"
+pids=()
+for target in "${targets[@]}"; do
+  fuzz "$target" &
+  pids+=($!)
+done
+failed=0
+for i in "${!targets[@]}"; do
+  target=${targets[$i]}
+  if ! wait "${pids[$i]}"; then
     tail -n 60 "$build/fuzz/$target.log"
     echo "$target failed; the input that failed is in $build/fuzz/"
-    exit 1
+    failed=1
   fi
   grep -E "^stat::number_of_executed_units|^Done" "$build/fuzz/$target.log" || true
 done
+[ "$failed" -eq 0 ] || exit 1
 echo "fuzzing found nothing"

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds everything and runs every test twice: once in build/ (optimised, with debug information)
 # and once in build-asan/ under AddressSanitizer and UndefinedBehaviorSanitizer, where any report
-# fails the run; then the threaded tests a third time under ThreadSanitizer (build-tsan/).
+# fails the run; a minute of libFuzzer on each input parser (build-fuzz/); then the threaded
+# tests a third time under ThreadSanitizer (build-tsan/).
 # Benchmarks are built in build/ but not run. The last line counts the tests that passed.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -25,6 +26,9 @@ echo "== tests under AddressSanitizer and UndefinedBehaviorSanitizer (build-asan
 export ASAN_OPTIONS=detect_leaks=1:halt_on_error=1:abort_on_error=1:detect_stack_use_after_return=0
 export UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1
 run build-asan -DOSTREL_SANITIZE=ON -DOSTREL_BENCHMARKS=OFF
+
+echo "== fuzzing the pack loader and the XML reader (build-fuzz/)"
+"$root/fuzz/run.sh" 60
 
 # The tests whose threads share objects, once more under ThreadSanitizer. The cases that misuse a
 # lock on purpose (foreign unlock, owner relock, fork) are left out: there the report is the point.
