@@ -88,7 +88,10 @@ TEST(Timer, MeasuresTheSameIntervalsAsTheMonotonicClock) {
     const auto before = std::chrono::steady_clock::now();
     const Timer timer(25);
     const auto started = std::chrono::steady_clock::now();
-    EXPECT_FALSE(timer.check());
+    const bool expiredAtOnce = timer.check();
+    if (millisecondsBetween(before, std::chrono::steady_clock::now()) < 25) { // not held up by a busy machine
+        EXPECT_FALSE(expiredAtOnce);
+    }
     std::this_thread::sleep_for(std::chrono::milliseconds(30));
     const auto beforeRead = std::chrono::steady_clock::now();
     const int64_t elapsed = timer.getElapsed();
