@@ -6,4 +6,4 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 "$root/scripts/deps.sh"
 cmake -S "$root" -B "$root/build" -G Ninja > /dev/null
 cmake --build "$root/build" -j "$(nproc)"
-echo "built OstrelLib; the setup program is not part of this build yet, so there is nothing to run"
+echo "built OstrelLib and the pack tool; the setup program is not part of this build, so there is nothing to run"
