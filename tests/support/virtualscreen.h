@@ -3,7 +3,7 @@
 // Ostrel::Test::VirtualScreen: an X server of our own (Xvfb) on a free display, stopped when the
 // object goes. display() is ":N", or empty when Xvfb could not be started (not installed, refused).
 // The server keeps its resources when the last client leaves (-noreset), so a test may connect
-// several times.
+// several times. setResources() sets the server's resource database (Xft.dpi and the like).
 //
 //     Ostrel::Test::VirtualScreen screen;
 //     if (screen.display().empty())
@@ -12,6 +12,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <dlfcn.h>
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
@@ -69,6 +70,31 @@ public:
     VirtualScreen& operator=(const VirtualScreen&) = delete;
 
     const std::string& display() const { return m_display; }
+
+    // Sets the server's resource database (the RESOURCE_MANAGER property of the root window), as
+    // a desktop does to announce its scale.
+    bool setResources(const std::string& resources) {
+        void* x11 = ::dlopen("libX11.so.6", RTLD_NOW | RTLD_LOCAL);
+        if (x11 == nullptr)
+            return false;
+        using OpenFn = void* (*)(const char*);
+        using RootFn = unsigned long (*)(void*);
+        using ChangeFn = int (*)(void*, unsigned long, unsigned long, unsigned long, int, int, const unsigned char*, int);
+        using CloseFn = int (*)(void*);
+        const auto open = reinterpret_cast<OpenFn>(::dlsym(x11, "XOpenDisplay"));
+        const auto root = reinterpret_cast<RootFn>(::dlsym(x11, "XDefaultRootWindow"));
+        const auto change = reinterpret_cast<ChangeFn>(::dlsym(x11, "XChangeProperty"));
+        const auto close = reinterpret_cast<CloseFn>(::dlsym(x11, "XCloseDisplay"));
+        void* connection = open && root && change && close ? open(m_display.c_str()) : nullptr;
+        if (connection == nullptr)
+            return false;
+        constexpr unsigned long kResourceManager = 23; // XA_RESOURCE_MANAGER
+        constexpr unsigned long kString = 31;          // XA_STRING
+        change(connection, root(connection), kResourceManager, kString, 8, 0 /* PropModeReplace */,
+               reinterpret_cast<const unsigned char*>(resources.data()), int(resources.size()));
+        close(connection); // flushes the request
+        return true;
+    }
 
 private:
     pid_t m_pid = -1;

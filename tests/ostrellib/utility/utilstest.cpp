@@ -5,6 +5,7 @@
 
 #include "tests/ostrellib/utility/utilschild.h"
 #include "tests/support/tempfolder.h"
+#include "tests/support/virtualscreen.h"
 
 #include <gtest/gtest.h>
 
@@ -13,13 +14,10 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
-#include <dlfcn.h>
-#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <locale>
 #include <optional>
-#include <signal.h>
 #include <stdexcept>
 #include <string>
 #include <sys/prctl.h>
@@ -203,81 +201,6 @@ TEST(LocaleCharacters, FromTheUsersLocale) {
 
 namespace {
 
-// An X server of our own (Xvfb) on a free display, stopped when it goes. It keeps its resources
-// when the last client leaves (-noreset).
-class VirtualScreen {
-public:
-    VirtualScreen() {
-        int ready[2];
-        if (::pipe(ready) != 0)
-            return;
-        const std::string fd = std::to_string(ready[1]);
-        m_pid = ::fork();
-        if (m_pid == 0) {
-            ::close(ready[0]);
-            const int null = ::open("/dev/null", O_WRONLY);
-            ::dup2(null, STDOUT_FILENO);
-            ::dup2(null, STDERR_FILENO);
-            ::execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-noreset", "-nolisten", "tcp", "-screen", "0", "640x480x24",
-                     static_cast<char*>(nullptr));
-            ::_exit(127);
-        }
-        ::close(ready[1]);
-        // Xvfb writes the display number once it accepts connections.
-        char number[32] = {};
-        size_t got = 0;
-        while (m_pid > 0 && got < sizeof number - 1) {
-            const ssize_t n = ::read(ready[0], number + got, sizeof number - 1 - got);
-            if (n <= 0 || std::memchr(number, '\n', got + size_t(n)))
-                break;
-            got += size_t(n);
-        }
-        ::close(ready[0]);
-        const int display = std::atoi(number);
-        if (number[0] >= '0' && number[0] <= '9')
-            m_display = ":" + std::to_string(display);
-    }
-    ~VirtualScreen() {
-        if (m_pid > 0) {
-            ::kill(m_pid, SIGTERM);
-            ::waitpid(m_pid, nullptr, 0);
-        }
-    }
-    VirtualScreen(const VirtualScreen&) = delete;
-    VirtualScreen& operator=(const VirtualScreen&) = delete;
-
-    const std::string& display() const { return m_display; }
-
-    // Sets the server's resource database (the RESOURCE_MANAGER property of the root window), as
-    // a desktop does to announce its scale.
-    bool setResources(const std::string& resources) {
-        void* x11 = ::dlopen("libX11.so.6", RTLD_NOW | RTLD_LOCAL);
-        if (x11 == nullptr)
-            return false;
-        using OpenFn = void* (*)(const char*);
-        using RootFn = unsigned long (*)(void*);
-        using ChangeFn = int (*)(void*, unsigned long, unsigned long, unsigned long, int, int, const unsigned char*, int);
-        using CloseFn = int (*)(void*);
-        const auto open = reinterpret_cast<OpenFn>(::dlsym(x11, "XOpenDisplay"));
-        const auto root = reinterpret_cast<RootFn>(::dlsym(x11, "XDefaultRootWindow"));
-        const auto change = reinterpret_cast<ChangeFn>(::dlsym(x11, "XChangeProperty"));
-        const auto close = reinterpret_cast<CloseFn>(::dlsym(x11, "XCloseDisplay"));
-        void* connection = open && root && change && close ? open(m_display.c_str()) : nullptr;
-        if (connection == nullptr)
-            return false;
-        constexpr unsigned long kResourceManager = 23; // XA_RESOURCE_MANAGER
-        constexpr unsigned long kString = 31;          // XA_STRING
-        change(connection, root(connection), kResourceManager, kString, 8, 0 /* PropModeReplace */,
-               reinterpret_cast<const unsigned char*>(resources.data()), int(resources.size()));
-        close(connection); // flushes the request
-        return true;
-    }
-
-private:
-    pid_t m_pid = -1;
-    std::string m_display;
-};
-
 std::string fontScaleOfChild(const std::string& display, const std::string& home) {
     Ostrel::Test::ChildSpec spec;
     spec.mode = "fontscale";
@@ -294,7 +217,7 @@ TEST(FontScale, FromTheScreensLogicalResolution) {
     EXPECT_EQ(fontScaleOfChild("", home.path()), "1\n"); // no display: an unscaled screen
     EXPECT_EQ(fontScaleOfChild(":31999", home.path()), "1\n"); // no server there
 
-    VirtualScreen screen;
+    Ostrel::Test::VirtualScreen screen;
     if (screen.display().empty())
         GTEST_SKIP() << "Xvfb could not be started";
     EXPECT_EQ(fontScaleOfChild(screen.display(), home.path()), "1\n");
