@@ -6,6 +6,7 @@
 // Our side writes into and reads from memory streams over buffers made before the clock starts, as
 // Python's side works on bytes objects in memory.
 
+#include "bench/support/ratioreporter.h"
 #include "ostrellib/io/deflatestream.h"
 #include "ostrellib/io/memorystream.h"
 
@@ -19,7 +20,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -144,17 +145,6 @@ void writeFile(const std::string& path, const void* data, size_t size) {
     }
 }
 
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    std::map<std::string, double> time;
-    void ReportRuns(const std::vector<Run>& runs) override {
-        for (const Run& run : runs)
-            if (run.iterations > 0 && run.run_type == Run::RT_Iteration && !run.error_occurred)
-                time[run.run_name.function_name] = run.GetAdjustedRealTime();
-        ConsoleReporter::ReportRuns(runs);
-    }
-};
-
 } // namespace
 
 BENCHMARK(BM_deflate_ours)->Iterations(3)->Unit(benchmark::kMillisecond);
@@ -187,16 +177,17 @@ int main(int argc, char** argv) {
                 100.0 * double(compressedSize) / double(kPayloadSize));
 
     benchmark::Initialize(&argc, argv);
-    RatioReporter reporter;
+    OstrelBench::RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
 
     for (const char* operation : {"deflate", "inflate"}) {
-        const auto ours = reporter.time.find(std::string("BM_") + operation + "_ours");
-        const auto theirs = reporter.time.find(std::string("BM_") + operation + "_python");
-        if (ours == reporter.time.end() || theirs == reporter.time.end())
+        // Throughput: the peer's time over ours.
+        const std::optional<double> found =
+            reporter.ratio(std::string("BM_") + operation + "_python", std::string("BM_") + operation + "_ours");
+        if (!found)
             continue;
-        const double ratio = theirs->second / ours->second;
+        const double ratio = *found;
         std::printf("throughput ratio %s ours / Python zlib: %.3f (target: at least 0.95) %s\n", operation, ratio,
                     ratio >= 0.95 ? "ok" : "BELOW TARGET");
     }

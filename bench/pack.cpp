@@ -8,6 +8,7 @@
 // Extraction runs both sides as processes into an empty folder. The best of several runs counts;
 // the ratios are printed at the end.
 
+#include "bench/support/ratioreporter.h"
 #include "ostrellib/io/packfilevfs.h"
 
 #include <benchmark/benchmark.h>
@@ -16,13 +17,15 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <map>
+#include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -33,13 +36,9 @@ namespace {
 
 std::string g_work;
 std::string g_packBytes;
-std::map<std::string, double> g_best;
 
-void record(const std::string& name, double seconds) {
-    auto [at, fresh] = g_best.emplace(name, seconds);
-    if (!fresh)
-        at->second = std::min(at->second, seconds);
-}
+// The best of a run's iterations counts: kept as its counter "best" (seconds).
+void setBest(benchmark::State& state, double best) { state.counters["best"] = best; }
 
 void shell(const std::string& command) {
     if (std::system(command.c_str()) != 0) {
@@ -116,15 +115,17 @@ void prepare() {
 }
 
 void mountTar(benchmark::State& state) {
+    double best = HUGE_VAL;
     for (auto _ : state) {
         const double seconds = timed("tar -tf " + g_work + "/many.tar > /dev/null");
         state.SetIterationTime(seconds);
-        record("mount/tar -tf", seconds);
+        best = std::min(best, seconds);
     }
+    setBest(state, best);
 }
 
 void mountPack(benchmark::State& state, bool fromMemory) {
-    const std::string name = fromMemory ? "mount/PackFileVfs from memory" : "mount/PackFileVfs from its file";
+    double best = HUGE_VAL;
     for (auto _ : state) {
         const auto start = std::chrono::steady_clock::now();
         if (fromMemory) {
@@ -136,27 +137,32 @@ void mountPack(benchmark::State& state, bool fromMemory) {
         }
         const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         state.SetIterationTime(seconds);
-        record(name, seconds);
+        best = std::min(best, seconds);
     }
+    setBest(state, best);
 }
 
-void extract(benchmark::State& state, const std::string& name, const std::string& command) {
+void extract(benchmark::State& state, const std::string& command) {
     const std::string out = g_work + "/out";
+    double best = HUGE_VAL;
     for (auto _ : state) {
         fs::remove_all(out);
         fs::create_directories(out);
         const double seconds = timed(command + " " + out);
         state.SetIterationTime(seconds);
-        record(name, seconds);
+        best = std::min(best, seconds);
     }
+    setBest(state, best);
     fs::remove_all(out);
 }
 
-void printRatios() {
-    auto best = [](const char* name) { return g_best.count(name) != 0 ? g_best.at(name) : 0.0; };
+void printRatios(const OstrelBench::RatioReporter& reporter, std::vector<std::string> names) {
+    auto best = [&reporter](const char* name) { return reporter.counter(name, "best").value_or(0.0); };
     std::printf("\nbest times (s):\n");
-    for (const auto& [name, seconds] : g_best)
-        std::printf("  %-40s %.4f\n", name.c_str(), seconds);
+    std::sort(names.begin(), names.end());
+    for (const std::string& name : names)
+        if (const std::optional<double> seconds = reporter.counter(name, "best"))
+            std::printf("  %-40s %.4f\n", name.c_str(), *seconds);
     std::printf("\nmount 100,000 entries, our time / tar -tf (target 0.5x or less): from its file %.2fx, from memory %.2fx\n",
                 best("mount/PackFileVfs from its file") / best("mount/tar -tf"),
                 best("mount/PackFileVfs from memory") / best("mount/tar -tf"));
@@ -172,22 +178,30 @@ int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     prepare();
     const std::string tool = OSTREL_PACK_TOOL;
-    benchmark::RegisterBenchmark("mount/tar -tf", mountTar)->UseManualTime()->Iterations(10)->Unit(benchmark::kMillisecond);
-    benchmark::RegisterBenchmark("mount/PackFileVfs from its file", [](benchmark::State& s) { mountPack(s, false); })
-        ->UseManualTime()->Iterations(10)->Unit(benchmark::kMillisecond);
-    benchmark::RegisterBenchmark("mount/PackFileVfs from memory", [](benchmark::State& s) { mountPack(s, true); })
-        ->UseManualTime()->Iterations(10)->Unit(benchmark::kMillisecond);
     const std::string w = g_work;
-    benchmark::RegisterBenchmark("extract stored/tar -xf", [w](benchmark::State& s) { extract(s, "extract stored/tar -xf", "tar -xf " + w + "/stored.tar -C"); })
-        ->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
-    benchmark::RegisterBenchmark("extract stored/ostrel-pack", [w, tool](benchmark::State& s) { extract(s, "extract stored/ostrel-pack", tool + " extract " + w + "/stored.pack"); })
-        ->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
-    benchmark::RegisterBenchmark("extract compressed/tar -xzf", [w](benchmark::State& s) { extract(s, "extract compressed/tar -xzf", "tar -xzf " + w + "/compressed.tar.gz -C"); })
-        ->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
-    benchmark::RegisterBenchmark("extract compressed/ostrel-pack", [w, tool](benchmark::State& s) { extract(s, "extract compressed/ostrel-pack", tool + " extract " + w + "/compressed.pack"); })
-        ->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
-    benchmark::RunSpecifiedBenchmarks();
-    printRatios();
+    struct Case {
+        const char* name;
+        std::function<void(benchmark::State&)> body;
+        int iterations;
+    };
+    const Case cases[] = {
+        {"mount/tar -tf", mountTar, 10},
+        {"mount/PackFileVfs from its file", [](benchmark::State& s) { mountPack(s, false); }, 10},
+        {"mount/PackFileVfs from memory", [](benchmark::State& s) { mountPack(s, true); }, 10},
+        {"extract stored/tar -xf", [w](benchmark::State& s) { extract(s, "tar -xf " + w + "/stored.tar -C"); }, 5},
+        {"extract stored/ostrel-pack", [w, tool](benchmark::State& s) { extract(s, tool + " extract " + w + "/stored.pack"); }, 5},
+        {"extract compressed/tar -xzf", [w](benchmark::State& s) { extract(s, "tar -xzf " + w + "/compressed.tar.gz -C"); }, 5},
+        {"extract compressed/ostrel-pack",
+         [w, tool](benchmark::State& s) { extract(s, tool + " extract " + w + "/compressed.pack"); }, 5},
+    };
+    std::vector<std::string> names;
+    for (const Case& c : cases) {
+        benchmark::RegisterBenchmark(c.name, c.body)->UseManualTime()->Iterations(c.iterations)->Unit(benchmark::kMillisecond);
+        names.push_back(c.name);
+    }
+    OstrelBench::RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    printRatios(reporter, names);
     benchmark::Shutdown();
     fs::remove_all(g_work);
     return 0;

@@ -5,6 +5,7 @@
 // and UTF-16LE/BE to UTF-16LE, into a worst-case buffer. Printed at the end:
 //   throughput ratio ours / iconv per file (target: at least 0.5)
 
+#include "bench/support/ratioreporter.h"
 #include "ostrellib/containers/string.h"
 #include "ostrellib/io/path.h"
 #include "ostrellib/io/textstream.h"
@@ -17,7 +18,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -110,17 +111,6 @@ void BM_iconv(benchmark::State& state) {
     state.SetLabel(kKinds[kind].name);
 }
 
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    std::map<std::string, double> time;
-    void ReportRuns(const std::vector<Run>& runs) override {
-        for (const Run& run : runs)
-            if (run.iterations > 0 && run.run_type == Run::RT_Iteration && !run.error_occurred)
-                time[run.run_name.function_name + "/" + run.run_name.args] = run.GetAdjustedRealTime();
-        ConsoleReporter::ReportRuns(runs);
-    }
-};
-
 } // namespace
 
 BENCHMARK(BM_ours)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
@@ -148,16 +138,17 @@ int main(int argc, char** argv) {
     }
 
     benchmark::Initialize(&argc, argv);
-    RatioReporter reporter;
+    OstrelBench::RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
 
     for (int kind = 0; kind < 3; ++kind) {
-        const auto ours = reporter.time.find("BM_ours/" + std::to_string(kind));
-        const auto theirs = reporter.time.find("BM_iconv/" + std::to_string(kind));
-        if (ours == reporter.time.end() || theirs == reporter.time.end())
+        // Throughput: iconv's time over ours.
+        const std::optional<double> found =
+            reporter.ratio("BM_iconv/" + std::to_string(kind), "BM_ours/" + std::to_string(kind));
+        if (!found)
             continue;
-        const double ratio = theirs->second / ours->second;
+        const double ratio = *found;
         std::printf("throughput ratio %s ours / iconv: %.3f (target: at least 0.5) %s\n", kKinds[kind].name, ratio,
                     ratio >= 0.5 ? "ok" : "BELOW TARGET");
     }

@@ -36,8 +36,11 @@ public:
     }
 
     // The real time per iteration of the run registered under name (of its last run, when it ran
-    // with several arguments or thread counts).
-    std::optional<double> time(const std::string& name) const { return lookUp(m_byName, name); }
+    // with several arguments or thread counts), or else of the run with that full name ("f/2").
+    std::optional<double> time(const std::string& name) const {
+        const std::optional<double> registered = lookUp(m_byName, name);
+        return registered ? registered : lookUp(m_byFullName, name);
+    }
 
     // A user counter of that run.
     std::optional<double> counter(const std::string& name, const std::string& counterName) const {
