@@ -7,6 +7,7 @@
 // Python's side works on bytes objects in memory.
 
 #include "bench/support/ratioreporter.h"
+#include "bench/support/writefile.h"
 #include "ostrellib/io/deflatestream.h"
 #include "ostrellib/io/memorystream.h"
 
@@ -137,14 +138,6 @@ else:
     print(time.perf_counter() - start)
 )PY";
 
-void writeFile(const std::string& path, const void* data, size_t size) {
-    FILE* file = std::fopen(path.c_str(), "wb");
-    if (!file || std::fwrite(data, 1, size, file) != size || std::fclose(file) != 0) {
-        std::fprintf(stderr, "cannot write %s\n", path.c_str());
-        std::exit(1);
-    }
-}
-
 } // namespace
 
 BENCHMARK(BM_deflate_ours)->Iterations(3)->Unit(benchmark::kMillisecond);
@@ -161,9 +154,9 @@ int main(int argc, char** argv) {
     g_scratch.assign(kPayloadSize + kPayloadSize / 100 + (1 << 20), 0);
     const int64_t compressedSize = deflateOurs();
     g_compressed.assign(g_scratch.begin(), g_scratch.begin() + compressedSize);
-    writeFile(g_folder + "/payload", g_payload.data(), g_payload.size());
-    writeFile(g_folder + "/compressed", g_compressed.data(), g_compressed.size());
-    writeFile(g_folder + "/peer.py", kPeer, std::strlen(kPeer));
+    OstrelBench::writeFile(g_folder + "/payload", g_payload.data(), g_payload.size());
+    OstrelBench::writeFile(g_folder + "/compressed", g_compressed.data(), g_compressed.size());
+    OstrelBench::writeFile(g_folder + "/peer.py", kPeer, std::strlen(kPeer));
 
     std::string pythonVersion = "?";
     if (FILE* pipe = ::popen(("python3 '" + g_folder + "/peer.py' version x").c_str(), "r")) {

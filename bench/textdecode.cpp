@@ -6,6 +6,7 @@
 //   throughput ratio ours / iconv per file (target: at least 0.5)
 
 #include "bench/support/ratioreporter.h"
+#include "bench/support/writefile.h"
 #include "ostrellib/containers/string.h"
 #include "ostrellib/io/path.h"
 #include "ostrellib/io/textstream.h"
@@ -56,14 +57,6 @@ std::u16string sampleText() {
         text += words[(state >> 16) % 12];
     }
     return text;
-}
-
-void writeFile(const std::string& path, const void* data, size_t size) {
-    FILE* file = std::fopen(path.c_str(), "wb");
-    if (!file || std::fwrite(data, 1, size, file) != size || std::fclose(file) != 0) {
-        std::fprintf(stderr, "cannot write %s\n", path.c_str());
-        std::exit(1);
-    }
 }
 
 void BM_ours(benchmark::State& state) {
@@ -125,15 +118,15 @@ int main(int argc, char** argv) {
         const std::u16string text = sampleText();
         const String string(text.c_str());
         const String::CharBuffer<char> utf8 = string.toUtf8();
-        writeFile(fileOf(0), utf8.get(), size_t(utf8.getLength()));
+        OstrelBench::writeFile(fileOf(0), utf8.get(), size_t(utf8.getLength()));
         g_fileSize[0] = utf8.getLength();
         std::vector<uint8_t> little(text.size() * 2), big(text.size() * 2);
         for (size_t i = 0; i < text.size(); ++i) {
             little[2 * i] = big[2 * i + 1] = uint8_t(text[i] & 0xFF);
             little[2 * i + 1] = big[2 * i] = uint8_t(text[i] >> 8);
         }
-        writeFile(fileOf(1), little.data(), little.size());
-        writeFile(fileOf(2), big.data(), big.size());
+        OstrelBench::writeFile(fileOf(1), little.data(), little.size());
+        OstrelBench::writeFile(fileOf(2), big.data(), big.size());
         g_fileSize[1] = g_fileSize[2] = int64_t(little.size());
     }
 
