@@ -4,6 +4,7 @@
 #include "ostrellib/utility/utils.h"
 
 #include "tests/ostrellib/utility/utilschild.h"
+#include "tests/support/locales.h"
 #include "tests/support/tempfolder.h"
 #include "tests/support/virtualscreen.h"
 
@@ -16,9 +17,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <locale>
 #include <optional>
-#include <stdexcept>
 #include <string>
 #include <sys/prctl.h>
 #include <sys/ptrace.h>
@@ -159,19 +158,6 @@ TEST(CalendarTime, UtcAndLocalConversions) {
     }
 }
 
-namespace {
-
-bool localeInstalled(const char* name) {
-    try {
-        std::locale locale(name);
-        return true;
-    } catch (const std::runtime_error&) {
-        return false;
-    }
-}
-
-} // namespace
-
 TEST(LocaleCharacters, FromTheUsersLocale) {
     struct Row {
         const char* name;
@@ -186,7 +172,7 @@ TEST(LocaleCharacters, FromTheUsersLocale) {
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
-        if (std::strcmp(row.locale, "de_DE.UTF-8") == 0 && !localeInstalled(row.locale)) {
+        if (std::strcmp(row.locale, "de_DE.UTF-8") == 0 && !Ostrel::Test::localeInstalled(row.locale)) {
             std::printf("de_DE.UTF-8 is not installed; its row is left out\n");
             continue;
         }
