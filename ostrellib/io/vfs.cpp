@@ -34,7 +34,8 @@ DirectoryVfs::~DirectoryVfs() = default;
 bool DirectoryVfs::resolve(const Path& path, Path& joined) const {
     joined = m_root / path;
     // Counted on the text, as the join is: a path climbing above the root would reach files the
-    // root does not hold.
+    // root does not hold. A name other than "." and ".." loses its trailing dots and blanks when
+    // the path is opened, so one made of nothing else ("...", ".. ") is no level at all.
     const String text = path.genericStr();
     int depth = 0;
     int start = 0;
@@ -43,10 +44,13 @@ bool DirectoryVfs::resolve(const Path& path, Path& joined) const {
         if (i < length && text[i] != u'/')
             continue;
         const int n = i - start;
+        int kept = n;
+        while (kept > 0 && (text[start + kept - 1] == u'.' || text[start + kept - 1] == u' '))
+            --kept;
         if (n == 2 && text[start] == u'.' && text[start + 1] == u'.') {
             if (--depth < 0)
                 return false;
-        } else if (n > 0 && !(n == 1 && text[start] == u'.')) {
+        } else if (kept > 0) {
             ++depth;
         }
         start = i + 1;

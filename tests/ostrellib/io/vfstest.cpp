@@ -142,7 +142,11 @@ TEST_F(Vfs, DirectoryServesNothingAboveItsRoot) {
     DirectoryVfs data(P(u"C:/data/sub"));
     ASSERT_TRUE(fileExists(P(u"C:/data/sub/../../secret.txt"))) << "the file is there to be reached";
     const char16_t* const escapes[] = {u"../../secret.txt", u"..\\..\\secret.txt", u"x.bin/../../../secret.txt",
-                                       u"./../../secret.txt", u"..", u"../x.bin/..//../secret.txt"};
+                                       u"./../../secret.txt", u"..", u"../x.bin/..//../secret.txt",
+                                       // names that lose their trailing dots and blanks vanish, so they
+                                       // do not count as a level the next ".." can climb out of
+                                       u".../. /../../secret.txt", u".. /.. /../../secret.txt",
+                                       u"x.bin/.../ ./../../../secret.txt"};
     for (const char16_t* escape : escapes) {
         const Path path = P(escape);
         SCOPED_TRACE(path.genericStr().toUtf8().get());
