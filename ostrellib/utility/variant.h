@@ -107,7 +107,14 @@ public:
     template <typename T>
         requires(indexOf<std::remove_cvref_t<T>> < kAlternatives)
     Variant& operator=(T&& value) {
-        emplace<std::remove_cvref_t<T>>(std::forward<T>(value));
+        // The value may be (or lie inside) the one held, so it is taken before that is destroyed.
+        using U = std::remove_cvref_t<T>;
+        if (holds<U>()) {
+            get<U>() = std::forward<T>(value);
+        } else {
+            U taken(std::forward<T>(value));
+            emplace<U>(std::move(taken));
+        }
         return *this;
     }
 

@@ -70,4 +70,16 @@ TEST(Variant, DestroysExactlyTheValueItHolds) {
     EXPECT_EQ(Counted::stats.faults, 0);
 }
 
+TEST(Variant, AssigningAValueTakenFromItselfKeepsIt) {
+    V v(String(u"held text"));
+    v = v.get<String>(); // the same alternative
+    EXPECT_EQ(v.get<String>(), String(u"held text"));
+    v = static_cast<const String&>(v.get<String>());
+    EXPECT_EQ(v.get<String>(), String(u"held text"));
+
+    Variant<String, Counted> other(Counted(5));
+    other = other.get<Counted>();
+    EXPECT_EQ(other.get<Counted>().value(), 5);
+}
+
 } // namespace
