@@ -104,6 +104,10 @@ int main(int argc, char** argv) {
             std::printf("%ld\n", code);
             return 1;
         }
+        // The first value is in the hive before "ready", so a kill at any moment after it leaves
+        // a counter behind, however slowly this process runs.
+        if (setDword(key, u"counter", 0) != 0)
+            return 1;
         std::printf("ready\n");
         std::fflush(stdout);
         const std::string filler(2000, 'x');
