@@ -9,6 +9,7 @@
 
 #include <gmock/gmock.h>
 
+#include <functional>
 #include <string>
 
 namespace OstrelTest {
@@ -40,6 +41,17 @@ MATCHER_P2(IsStopError, folderAndFile, line,
 template <typename MessageMatcher>
 auto ThrowsOstrelException(MessageMatcher messageMatcher) {
     return testing::ThrowsMessage<Ostrel::Exception>(messageMatcher);
+}
+
+// The what() text of the Ostrel::Exception that body throws ("" when it throws none), for tests
+// that take a message apart.
+inline std::string messageOf(const std::function<void()>& body) {
+    try {
+        body();
+    } catch (const Ostrel::Exception& e) {
+        return e.what();
+    }
+    return "";
 }
 
 } // namespace OstrelTest

@@ -1,6 +1,7 @@
 #include "ostrellib/io/packfilevfs.h"
 
 #include "ostrellib/common/exception.h"
+#include "tests/support/filetext.h"
 #include "tests/support/ostrelmatchers.h"
 #include "tests/support/tempfolder.h"
 
@@ -22,30 +23,12 @@ namespace {
 namespace fs = std::filesystem;
 using namespace Ostrel;
 using Io::Path;
+using Ostrel::Test::readText;
+using Ostrel::Test::writeText;
+using OstrelTest::messageOf;
 
 Path P(const std::string& text) { return Path(String::fromUtf8(text.c_str())); }
 std::string U(const String& text) { return text.toUtf8().get(); }
-
-std::string messageOf(const std::function<void()>& body) {
-    try {
-        body();
-    } catch (const Exception& e) {
-        return e.what();
-    }
-    return "";
-}
-
-std::string readFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream buffer;
-    buffer << in.rdbuf();
-    return buffer.str();
-}
-
-void writeFile(const std::string& path, const std::string& bytes) {
-    fs::create_directories(fs::path(path).parent_path());
-    std::ofstream(path, std::ios::binary) << bytes;
-}
 
 // The pack tool of this build: beside the tests' folder in the build tree.
 std::string tool() {
@@ -60,7 +43,7 @@ int run(const std::string& command) { return std::system((command + " > /dev/nul
 std::string rawPack(const Ostrel::Test::TempFolder& folder, const std::string& spec, const std::string& name = "raw") {
     const std::string specPath = folder / (name + ".spec");
     const std::string packPath = folder / (name + ".pack");
-    writeFile(specPath, spec);
+    writeText(specPath, spec);
     EXPECT_EQ(run(tool() + " raw " + packPath + " " + specPath), 0) << spec;
     return packPath;
 }
@@ -92,7 +75,7 @@ void forBothSources(const std::string& packPath, const std::function<void(PackFi
     }
     {
         SCOPED_TRACE("from memory");
-        const std::string bytes = readFile(packPath);
+        const std::string bytes = readText(packPath);
         PackFileVfs pack(viewOf(bytes));
         check(pack);
     }
@@ -138,13 +121,13 @@ TEST(PackKeystream, FollowsItsWrittenDefinition) {
 
 TEST(PackFileVfs, ReadsWhatTheToolPacked) {
     Ostrel::Test::TempFolder folder;
-    writeFile(folder / "src/docs/A.txt", "hello");
-    writeFile(folder / "src/gui/bg0.png", std::string(5000, 'p'));
-    writeFile(folder / "src/gui/x/y.png", "y");
-    writeFile(folder / "src/guide.txt", std::string(20000, 'g'));
-    writeFile(folder / "src/a.png", "a");
-    writeFile(folder / "src/b.PNG", "b");
-    writeFile(folder / "src/empty.bin", "");
+    writeText(folder / "src/docs/A.txt", "hello");
+    writeText(folder / "src/gui/bg0.png", std::string(5000, 'p'));
+    writeText(folder / "src/gui/x/y.png", "y");
+    writeText(folder / "src/guide.txt", std::string(20000, 'g'));
+    writeText(folder / "src/a.png", "a");
+    writeText(folder / "src/b.PNG", "b");
+    writeText(folder / "src/empty.bin", "");
     const std::string packPath = folder / "a.pack";
     ASSERT_EQ(run(tool() + " create " + packPath + " " + folder.path() + "/src --seed 5"), 0);
 
@@ -242,7 +225,7 @@ TEST(PackFileVfs, HeaderCases) {
     EXPECT_EQ(messageOf([&] { PackFileVfs pack(P(guard)); }), "checkGuard() failed. Guard: 305419896");
     EXPECT_FALSE(PackFileVfs::isPackFile(P(guard)));
 
-    writeFile(folder / "short", std::string("\x21\x85\x54", 3));
+    writeText(folder / "short", std::string("\x21\x85\x54", 3));
     EXPECT_FALSE(PackFileVfs::isPackFile(P(folder / "short")));
     EXPECT_FALSE(PackFileVfs::isPackFile(P(folder / "missing")));
     EXPECT_FALSE(PackFileVfs::isPackFile(P(folder.path())));
@@ -306,7 +289,7 @@ TEST(PackFileVfs, DamagedAndHostilePacksAreRefused) {
         const std::string packPath = rawPack(folder, row.spec);
         for (const bool fromMemory : {false, true}) {
             SCOPED_TRACE(fromMemory ? "from memory" : "from the file");
-            const std::string bytes = readFile(packPath);
+            const std::string bytes = readText(packPath);
             std::string message = messageOf([&] {
                 AutoPtr<PackFileVfs> pack(fromMemory ? new PackFileVfs(viewOf(bytes)) : new PackFileVfs(P(packPath)));
                 if (row.open != nullptr) {
@@ -358,7 +341,7 @@ TEST(PackFileVfs, HundredThousandEntries) {
         for (int k = 0; k < i % 9; ++k)
             content += "entry " + std::to_string(i) + " ";
         contents.push_back(content);
-        writeFile(folder / ("src/" + names.back()), content);
+        writeText(folder / ("src/" + names.back()), content);
     }
     const std::string packPath = folder / "big.pack";
     ASSERT_EQ(run(tool() + " create " + packPath + " " + folder.path() + "/src --seed 123"), 0);

@@ -6,6 +6,7 @@
 
 #include "ostrellib/common/exception.h"
 #include "tests/support/filetext.h"
+#include "tests/support/ostrelmatchers.h"
 #include "tests/support/tempfolder.h"
 
 #include <gtest/gtest.h>
@@ -23,19 +24,10 @@ using namespace Ostrel;
 using namespace Ostrel::Io;
 using Ostrel::Test::readText;
 using Ostrel::Test::writeText;
+using OstrelTest::messageOf;
 
 Path P(const char16_t* text) { return Path(String(text)); }
 Path P(const std::string& text) { return Path(String::fromUtf8(text.c_str())); }
-
-// The message of the Ostrel::Exception that body throws ("" when it throws none).
-std::string messageOf(const std::function<void()>& body) {
-    try {
-        body();
-    } catch (const Exception& e) {
-        return e.what();
-    }
-    return "";
-}
 
 // Delivers 0, 1, 2, ... up to `limit` bytes and counts what readImpl was asked.
 class CountingInput : public BinaryInputStream {

@@ -1,6 +1,7 @@
 #include "ostrellib/io/xmlvalidator.h"
 
 #include "ostrellib/common/exception.h"
+#include "tests/support/ostrelmatchers.h"
 
 #include <gtest/gtest.h>
 
@@ -10,21 +11,12 @@
 namespace {
 
 using namespace Ostrel;
+using OstrelTest::messageOf;
 
 const std::string kFrame = "ERROR in curve file: ";
 const std::string kFile = "\nFile name: C:/data/curves/x.xml\nXML tree path:\n";
 
 XmlValidator validator() { return XmlValidator{String(u"curve"), Io::Path(String(u"C:\\data\\curves\\x.xml"))}; }
-
-// The message of the Exception that body throws ("" when it throws none).
-std::string messageOf(const std::function<void()>& body) {
-    try {
-        body();
-    } catch (const Exception& e) {
-        return e.what();
-    }
-    return "";
-}
 
 // The message without the frame and tree path, checking that the frame is there.
 std::string violation(const std::function<void()>& body) {
