@@ -1,5 +1,6 @@
 #include "ostrellib/io/xmlnode.h"
 
+#include "tests/ostrellib/io/streampeers.h"
 #include "tests/support/tempfolder.h"
 
 #include <gtest/gtest.h>
@@ -15,6 +16,7 @@
 namespace {
 
 using namespace Ostrel;
+using Ostrel::Test::runCommand;
 
 String S(const char* utf8) { return String::fromUtf8(utf8); }
 std::string U(const String& text) { return text.toUtf8().get(); }
@@ -39,21 +41,6 @@ void dumpReader(const XmlReaderNode& node, int depth, std::string& out) {
     });
     out += std::to_string(depth) + " " + hexOf(U(node.getName())) + " [" + attributes + "] " + hexOf(U(node.getValue())) + "\n";
     node.enumerateChildren([&out, depth](const XmlReaderNode& child) { dumpReader(child, depth + 1, out); });
-}
-
-std::string run(const std::string& command, int* status = nullptr) {
-    std::string output;
-    FILE* pipe = ::popen(command.c_str(), "r");
-    if (pipe == nullptr)
-        return output;
-    char buffer[4096];
-    size_t n = 0;
-    while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0)
-        output.append(buffer, n);
-    const int result = ::pclose(pipe);
-    if (status != nullptr)
-        *status = result;
-    return output;
 }
 
 // This file's folder (the tests run from the build tree).
@@ -323,12 +310,10 @@ TEST(XmlWriterNode, PrintedTextReadsBackTheSameElsewhere) {
         const std::string file = folder / "db.xml";
         std::ofstream(file, std::ios::binary) << U(text);
 
-        int status = -1;
-        run("xmllint --noout " + file + " 2>&1", &status);
-        EXPECT_EQ(status, 0) << "xmllint rejects:\n" << U(text);
+        EXPECT_EQ(runCommand("xmllint --noout " + file + " 2>&1"), 0) << "xmllint rejects:\n" << U(text);
 
-        const std::string python = run("python3 " + testDir() + "/xmldump.py " + file, &status);
-        ASSERT_EQ(status, 0);
+        std::string python;
+        ASSERT_EQ(runCommand("python3 " + testDir() + "/xmldump.py " + file, &python), 0);
         std::string ours;
         const XmlReaderNode reread(text);
         ASSERT_FALSE(reread.isEmpty());
