@@ -109,12 +109,14 @@ public:
     Variant& operator=(T&& value) {
         // The value may be (or lie inside) the one held, so it is taken before that is destroyed.
         using U = std::remove_cvref_t<T>;
-        if (holds<U>()) {
-            get<U>() = std::forward<T>(value);
-        } else {
-            U taken(std::forward<T>(value));
-            emplace<U>(std::move(taken));
+        if constexpr (std::is_assignable_v<U&, T&&>) {
+            if (holds<U>()) {
+                get<U>() = std::forward<T>(value);
+                return *this;
+            }
         }
+        U taken(std::forward<T>(value));
+        emplace<U>(std::move(taken));
         return *this;
     }
 
