@@ -3,6 +3,8 @@
 #include "ostrellib/containers/stringutils.h"
 #include "ostrellib/utility/utils.h"
 
+#include "tests/support/locales.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -16,6 +18,7 @@
 #include <string>
 
 using namespace Ostrel;
+using Ostrel::Test::localeInstalled;
 
 namespace {
 
@@ -39,15 +42,6 @@ void inLocale(const char* locale, Check check) {
         setenv("LC_ALL", saved->c_str(), 1);
     else
         unsetenv("LC_ALL");
-}
-
-bool localeInstalled(const char* name) {
-    try {
-        std::locale locale(name);
-        return true;
-    } catch (const std::runtime_error&) {
-        return false;
-    }
 }
 
 // Makes de_DE.UTF-8 available: the installed one, or one compiled with localedef into a fresh

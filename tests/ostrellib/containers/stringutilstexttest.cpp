@@ -5,6 +5,7 @@
 #include "ostrellib/common/exception.h"
 #include "ostrellib/utility/utils.h"
 
+#include "tests/support/locales.h"
 #include "tests/support/ostrelmatchers.h"
 
 #include <gmock/gmock.h>
@@ -20,6 +21,7 @@
 #include <vector>
 
 using namespace Ostrel;
+using Ostrel::Test::localeInstalled;
 
 namespace {
 
@@ -40,15 +42,6 @@ std::string commandOutput(const std::string& command) {
     if (!output.empty() && output.back() == '\n')
         output.pop_back();
     return output;
-}
-
-bool localeInstalled(const char* name) {
-    try {
-        std::locale locale(name);
-        return true;
-    } catch (const std::runtime_error&) {
-        return false;
-    }
 }
 
 std::tm brokenDown(int year, int month, int day) {
