@@ -265,6 +265,13 @@ TEST(RegExp, LongSubjectsMatchOnAnyThreadWithoutOverflowingTheStack) {
     String path(L'a', kLongestPath);
     for (int i = 8; i < kLongestPath; i += 9)
         path[i] = u'/';
+    // A value the XML validator checks as an integer or a number.
+    String digits(L'7', kLongestPath);
+    String number = digits;
+    number[1] = u'.';
+    String vector = digits;
+    vector[10] = u' ';
+    vector[20] = u' ';
     struct Row {
         const char* name;
         const char16_t* pattern;
@@ -278,6 +285,10 @@ TEST(RegExp, LongSubjectsMatchOnAnyThreadWithoutOverflowingTheStack) {
         {"wildcard of a file name", u".*a", path},
         {"alternation inside a repeat", u"(a|/)*", path},
         {"nested groups inside a repeat", u"(((a)|(/)))*", path},
+        {"validator's integer", u"^\\d+$", digits},
+        {"validator's number", u"^[+-]?\\d+\\.?\\d*([eE][-+]?\\d+)?$", number},
+        {"validator's three numbers", u"^[+-]?\\d+\\.?\\d*([eE][-+]?\\d+)?[ ]+[+-]?\\d+\\.?\\d*([eE][-+]?\\d+)?[ ]+"
+                                      u"[+-]?\\d+\\.?\\d*([eE][-+]?\\d+)?$", vector},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
