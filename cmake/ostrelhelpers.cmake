@@ -39,6 +39,5 @@ function(ostrel_test name)
   add_executable(${name} ${T_SOURCES})
   ostrel_warnings(${name})
   target_link_libraries(${name} PRIVATE ${T_LIBS} ostrel_testsupport GTest::gmock GTest::gtest)
-  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 120
-                       PROPERTIES ENVIRONMENT "OSTREL_SOURCE_DIR=${PROJECT_SOURCE_DIR};OSTREL_BINARY_DIR=${PROJECT_BINARY_DIR}")
+  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 120)
 endfunction()

@@ -42,5 +42,5 @@ tsan() {
 }
 tsan "$root/build-tsan/tests/ostrellib/common/ostrellib_common_tests" \
   --gtest_filter='PointerTest.*:FunctionTest.*:Memory*:*Thread*'
-tsan "$root/build-tsan/tests/ostrellib_thread_tests" --gtest_filter='-*Throw*:*Error*:*Fork*'
+tsan "$root/build-tsan/tests/ostrellib/thread/ostrellib_thread_tests" --gtest_filter='-*Throw*:*Error*:*Fork*'
 echo "$passed passed, 0 failed"

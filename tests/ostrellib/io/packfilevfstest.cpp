@@ -30,12 +30,8 @@ using OstrelTest::messageOf;
 Path P(const std::string& text) { return Path(String::fromUtf8(text.c_str())); }
 std::string U(const String& text) { return text.toUtf8().get(); }
 
-// The pack tool of this build: beside the tests' folder in the build tree.
-std::string tool() {
-    if (const char* dir = std::getenv("OSTREL_BINARY_DIR"))
-        return std::string(dir) + "/tools/packtool/ostrel-pack";
-    return (fs::read_symlink("/proc/self/exe").parent_path().parent_path() / "tools/packtool/ostrel-pack").string();
-}
+// The pack tool of this build.
+std::string tool() { return OSTREL_PACK_TOOL; }
 
 int run(const std::string& command) { return std::system((command + " > /dev/null 2>&1").c_str()); }
 
