@@ -2,16 +2,12 @@
 
 #include "ostrellib/common/badalloc.h"
 #include "ostrellib/common/stop.h"
-#include "ostrellib/containers/stringutils.h"
 #include "ostrellib/platform/host/memory.h"
-#include "ostrellib/platform/host/stacktrace.h"
-#include "ostrellib/platform/systeminfo.h"
 #include "ostrellib/thread/lock.h"
 
 #include <atomic>
 #include <cstring>
 #include <new>
-#include <utility>
 
 namespace Ostrel {
 
@@ -26,7 +22,6 @@ constexpr size_t kReserveBlockSize = 65536;
 // STOP error of this source at this fixed line.
 constexpr const char16_t* kStopSource = u"STOP@c:\\ostrel\\src\\ostrellib\\common\\memory.cpp(";
 constexpr int kBadAlignmentLine = 58;
-constexpr int kStackTraceFrames = 8;
 
 // Bytes in use and their peak, each on a cache line of its own: every allocation and release
 // writes the counter, while the peak is mostly only read.
@@ -121,65 +116,6 @@ void ostrelFree(void* pointer) {
     std::memcpy(&header, p - kHeaderSize, sizeof header);
     g_allocated.value.fetch_sub(int64_t(header >> 16), std::memory_order_relaxed);
     Host::heapFree(p - (header & 0xFFFF));
-}
-
-BadAlloc::BadAlloc(size_t blockSize) {
-    const String trace = getStackTrace();
-    String text = String::fromAscii(
-        "Bad allocation Exception!\n"
-        "Ostrel ran out of RAM an was unable to allocate memory it needs for rendering. This can be "
-        "caused by rendering too big scene with not enough RAM, or an internal bug in Ostrel. Contact our "
-        "support for more info.\n\nDebugging details:\nWanted to allocate: ");
-    text += Str::getFormattedMemorySize(blockSize);
-    text += String::fromAscii("\n\n");
-    text += getFormattedMemoryStatistics(String::fromAscii("application"));
-    text += String::fromAscii("\n");
-    if (!trace.isEmpty()) {
-        text += String::fromAscii("Stack trace:\n");
-        text += trace;
-    }
-    m_message = text.toUtf8();
-}
-
-BadAlloc::BadAlloc() noexcept = default;
-
-BadAlloc::BadAlloc(const BadAlloc& other) : std::bad_alloc(other), Polymorphic(other), m_message(other.m_message) {}
-
-BadAlloc::BadAlloc(BadAlloc&& other) noexcept
-    : std::bad_alloc(other), Polymorphic(other), m_message(std::move(other.m_message)) {}
-
-BadAlloc& BadAlloc::operator=(const BadAlloc& other) {
-    if (this != &other) {
-        std::bad_alloc::operator=(other);
-        m_message = other.m_message;
-    }
-    return *this;
-}
-
-BadAlloc::~BadAlloc() = default;
-
-const char* BadAlloc::what() const noexcept { return m_message.get(); }
-
-__attribute__((noinline)) String getStackTrace() {
-    void* frames[kStackTraceFrames];
-    const int count = Host::captureStackBackTrace(frames, kStackTraceFrames);
-    if (count < 2)
-        return {};
-    String trace;
-    for (int i = 1; i < count; ++i) {
-        // A return address may lie just past the end of its caller (after a call that does not
-        // return); the byte before it is always inside the caller.
-        Host::SymbolInfo symbol;
-        const bool found = Host::symbolFromAddress(static_cast<const char*>(frames[i]) - 1, symbol);
-        trace += String::fromAscii(" ");
-        trace += toString(count - 1 - i);
-        trace += String::fromAscii(" ");
-        trace += String::fromAscii(found && symbol.name[0] ? symbol.name : "Unknown symbol");
-        trace += String::fromAscii("  ");
-        trace += toHexString(symbol.address, true);
-        trace += String::fromAscii("\n");
-    }
-    return trace;
 }
 
 int64_t getAllocatedMemory() {
