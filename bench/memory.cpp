@@ -14,8 +14,8 @@
 // cache line, while every allocation and release writes the one shared counter: the cost is that
 // cache line moving between cores, the same for the floor, and it grows with the number of
 // threads. The peak has a line of its own, so reading it does not pull the counter's line away.
-// Seen on the 15-core build machine (while other builds ran): 1.03x to 1.17x of the floor on one
-// thread and 1.03x to 1.09x on 8; 1.6x to 2.2x of bare glibc on one thread, 15x to 23x on 8.
+// Seen on the 15-core build machine (while other builds ran): 1.09x to 1.11x of the floor on one
+// thread and 1.04x to 1.09x on 8; 1.8x to 2.7x of bare glibc on one thread, 15x to 22x on 8.
 
 #include "bench/support/ratioreporter.h"
 #include "ostrellib/common/memory.h"
