@@ -28,12 +28,7 @@ bool readProcFile(const char* path, char* buffer, size_t size) {
     if (!fd.valid())
         return false;
     size_t used = 0;
-    while (used + 1 < size) {
-        const ssize_t got = Linux::retryOnEintr([&] { return ::read(fd.get(), buffer + used, size - 1 - used); });
-        if (got <= 0)
-            break;
-        used += size_t(got);
-    }
+    Linux::readInto(fd.get(), buffer, size - 1, used); // what came before an error still counts
     buffer[used] = 0;
     return used > 0;
 }

@@ -245,36 +245,6 @@ long splitPath(std::u16string_view subKey, std::vector<std::u16string>& levels) 
 
 // ---- files
 
-bool writeAll(int fd, const std::string& text) {
-    std::size_t done = 0;
-    while (done < text.size()) {
-        const ssize_t written = retryOnEintr([&] { return ::write(fd, text.data() + done, text.size() - done); });
-        if (written <= 0)
-            return false;
-        done += static_cast<std::size_t>(written);
-    }
-    return true;
-}
-
-bool readAll(int fd, std::string& text) {
-    text.clear();
-    char buffer[65536];
-    for (;;) {
-        const ssize_t got = retryOnEintr([&] { return ::read(fd, buffer, sizeof buffer); });
-        if (got < 0)
-            return false;
-        if (got == 0)
-            return true;
-        text.append(buffer, static_cast<std::size_t>(got));
-    }
-}
-
-void fsyncFolder(const std::string& folder) {
-    Fd dir(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (dir.valid())
-        ::fsync(dir.get());
-}
-
 bool mayWrite(const std::string& path) { return ::faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) == 0; }
 
 // ---- hive contents
@@ -382,7 +352,7 @@ void refresh(Hive& hive) {
     Fd file(retryOnEintr([&] { return ::open(hive.path.c_str(), O_RDONLY | O_CLOEXEC); }));
     std::string text;
     struct stat opened {};
-    if (!file.valid() || ::fstat(file.get(), &opened) != 0 || !readAll(file.get(), text)) {
+    if (!file.valid() || ::fstat(file.get(), &opened) != 0 || !Linux::readAll(file.get(), text)) {
         const int error = errno;
         hive.root = Node{};
         hive.root.name = RootNames[hive.index];
@@ -412,9 +382,8 @@ void refresh(Hive& hive) {
 // ---- seeding a new machine
 
 std::string processorName() {
-    Fd file(::open("/proc/cpuinfo", O_RDONLY | O_CLOEXEC));
     std::string text;
-    if (file.valid() && readAll(file.get(), text)) {
+    if (Linux::readFile("/proc/cpuinfo", text)) {
         std::size_t start = 0;
         while (start < text.size()) {
             std::size_t end = text.find('\n', start);
@@ -503,12 +472,12 @@ void seed(const std::string& prefix, const std::string& folder) {
     bool ok = true;
     for (int hive : {1, 2}) {
         Fd file(::open((temporary + "/" + HiveFiles[hive]).c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666));
-        ok = ok && file.valid() && writeAll(file.get(), seedText(hive)) && ::fsync(file.get()) == 0;
+        ok = ok && file.valid() && Linux::writeAll(file.get(), seedText(hive)) && ::fsync(file.get()) == 0;
     }
     Fd lock(::open((temporary + "/.lock").c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666));
     ok = ok && lock.valid();
     if (ok && ::rename(temporary.c_str(), folder.c_str()) == 0) {
-        fsyncFolder(prefix);
+        Linux::syncFolder(prefix);
         return;
     }
     removeFolder(temporary); // another process seeded it first, or the prefix is not writable
@@ -681,7 +650,7 @@ long save(Machine& machine, Hive& hive) {
         if (::geteuid() == 0 && (old.st_uid != 0 || old.st_gid != 0))
             (void)::fchown(file.get(), old.st_uid, old.st_gid); // root's edit keeps the user's file his
     }
-    if (!writeAll(file.get(), text) || ::fsync(file.get()) != 0) {
+    if (!Linux::writeAll(file.get(), text) || ::fsync(file.get()) != 0) {
         const long error = winErrorFromErrno(errno);
         ::unlink(temporary.c_str());
         return error;
@@ -691,7 +660,7 @@ long save(Machine& machine, Hive& hive) {
         ::unlink(temporary.c_str());
         return error;
     }
-    fsyncFolder(machine.folder);
+    Linux::syncFolder(machine.folder);
     struct stat written {};
     if (::fstat(file.get(), &written) == 0) {
         hive.stamp = FileStamp::of(written);
