@@ -1,16 +1,19 @@
-// Stands for the Windows registry (the configuration manager behind advapi32's Reg* calls): keys
-// and values kept in five hive files under the machine prefix, shared by every process of the
-// machine. Applies shared/PLATFORM rules on the registry: the regedit text form, names without
-// case, one level per create, no delete of a key with sub-keys, the sidecar flock on
-// registry/.lock, atomic replacement, reread on change, rights from the hive file's write
-// permission, seeding of a new machine. The choices beyond them are listed in host/regstore.h.
+// Stands for the Windows registry (the configuration manager behind advapi32's Reg* calls): the
+// store's handles and its changes. Keys and values are kept in five hive files under the machine
+// prefix, one tree per file (host/regtree.h), shared by every process of the machine: a change
+// takes the sidecar flock on registry/.lock, rereads the hive when its file changed and replaces
+// the file atomically; readers reread a file only when it changed. Rights come from the hive file's
+// write permission. A new machine is seeded by host/regseed.h, REG_EXPAND_SZ data expanded by
+// host/regexpand.h. What callers see is listed in host/regstore.h.
 
 #include "ostrellib/platform/host/regstore.h"
 
-#include "ostrellib/platform/host/casefold.h"
 #include "ostrellib/platform/host/host.h"
 #include "ostrellib/platform/host/linux.h"
+#include "ostrellib/platform/host/regexpand.h"
 #include "ostrellib/platform/host/regformat.h"
+#include "ostrellib/platform/host/regseed.h"
+#include "ostrellib/platform/host/regtree.h"
 #include "ostrellib/platform/host/winerror.h"
 
 #include <algorithm>
@@ -30,8 +33,6 @@
 #include <unordered_map>
 #include <vector>
 
-extern char** environ;
-
 namespace Ostrel::Host::Registry {
 
 namespace {
@@ -39,19 +40,18 @@ namespace {
 static_assert(sizeof(KeyHandle) >= 8, "handles above the predefined range need 64 bits");
 
 using RegFormat::Value;
+using RegTree::find;
+using RegTree::foldAll;
+using RegTree::HiveCount;
+using RegTree::MaxKeyDepth;
+using RegTree::MaxKeyNameLength;
+using RegTree::Node;
+using RegTree::splitPath;
 using Linux::Fd;
 using Linux::retryOnEintr;
 
 constexpr std::uint32_t WriteRights = KEY_SET_VALUE | KEY_CREATE_SUB_KEY | KEY_CREATE_LINK | DELETE_RIGHT | WRITE_DAC | WRITE_OWNER;
-constexpr std::size_t MaxKeyNameLength = 255;
-constexpr std::size_t MaxKeyDepth = 512; // levels below the root, as on Windows
 constexpr std::size_t MaxValueNameLength = 16383;
-constexpr int HiveCount = 5;
-
-const char16_t* const RootNames[HiveCount] = {u"HKEY_CLASSES_ROOT", u"HKEY_CURRENT_USER", u"HKEY_LOCAL_MACHINE",
-                                              u"HKEY_USERS", u"HKEY_CURRENT_CONFIG"};
-const char* const HiveFiles[HiveCount] = {"HKEY_CLASSES_ROOT.reg", "HKEY_CURRENT_USER.reg", "HKEY_LOCAL_MACHINE.reg",
-                                          "HKEY_USERS.reg", "HKEY_CURRENT_CONFIG.reg"};
 
 int hiveOfPredefined(KeyHandle handle) {
     switch (handle) {
@@ -63,79 +63,6 @@ int hiveOfPredefined(KeyHandle handle) {
     default: return -1;
     }
 }
-
-struct Node {
-    std::u16string name;   // as created
-    std::u16string folded; // through the case map
-    std::vector<Value> values;                   // in the order they were created
-    std::vector<std::unique_ptr<Node>> children; // ordered by folded name
-    // folded value name -> position, made once a key has many values (a hive with thousands of
-    // values in one key must not parse in quadratic time)
-    std::unordered_map<std::u16string, std::size_t> valueIndex;
-    bool indexed = false;
-
-    auto lowerBound(std::u16string_view key) {
-        return std::lower_bound(children.begin(), children.end(), key,
-                                [](const std::unique_ptr<Node>& node, std::u16string_view k) { return node->folded < k; });
-    }
-    Node* child(std::u16string_view key) {
-        auto it = lowerBound(key);
-        return it != children.end() && (*it)->folded == key ? it->get() : nullptr;
-    }
-    Node* addChild(std::u16string_view childName) {
-        std::u16string key = foldCase(childName);
-        auto it = lowerBound(key);
-        if (it != children.end() && (*it)->folded == key)
-            return it->get();
-        auto node = std::make_unique<Node>();
-        node->name = std::u16string(childName);
-        node->folded = std::move(key);
-        return children.insert(it, std::move(node))->get();
-    }
-    bool removeChild(std::u16string_view key) {
-        auto it = lowerBound(key);
-        if (it == children.end() || (*it)->folded != key)
-            return false;
-        children.erase(it);
-        return true;
-    }
-    Value* value(std::u16string_view valueName) {
-        if (values.size() < 16 && !indexed) {
-            for (Value& entry : values)
-                if (equalFolded(entry.name, valueName))
-                    return &entry;
-            return nullptr;
-        }
-        if (!indexed) {
-            valueIndex.clear();
-            for (std::size_t i = 0; i < values.size(); ++i)
-                valueIndex.emplace(foldCase(values[i].name), i);
-            indexed = true;
-        }
-        auto it = valueIndex.find(foldCase(valueName));
-        return it == valueIndex.end() ? nullptr : &values[it->second];
-    }
-    // Sets the value; an existing one keeps its name's case and its place.
-    void putValue(std::u16string_view valueName, std::uint32_t type, std::vector<std::uint8_t> data) {
-        if (Value* existing = value(valueName)) {
-            existing->type = type;
-            existing->data = std::move(data);
-            return;
-        }
-        values.push_back(Value{std::u16string(valueName), type, std::move(data)});
-        if (indexed)
-            valueIndex.emplace(foldCase(valueName), values.size() - 1);
-    }
-    bool eraseValue(std::u16string_view valueName) {
-        Value* existing = value(valueName);
-        if (!existing)
-            return false;
-        values.erase(values.begin() + (existing - values.data()));
-        indexed = false;
-        valueIndex.clear();
-        return true;
-    }
-};
 
 struct FileStamp {
     bool exists = false;
@@ -205,49 +132,9 @@ Store& store() {
 
 std::atomic<std::uint64_t> g_parseCount{0};
 
-// ---- text helpers
-
-std::string toUtf8(std::u16string_view text) {
-    std::string out;
-    if (!RegFormat::utf16ToUtf8(text, out)) {
-        out.clear();
-        for (char16_t unit : text)
-            out.push_back(unit < 0x80 ? static_cast<char>(unit) : '?');
-    }
-    return out;
-}
-
-std::u16string truncateAtZero(std::u16string_view text) {
-    const std::size_t zero = text.find(u'\0');
-    return std::u16string(zero == std::u16string_view::npos ? text : text.substr(0, zero));
-}
-
-// Splits a sub-key path into levels. One trailing "\" is allowed; an empty level is not.
-long splitPath(std::u16string_view subKey, std::vector<std::u16string>& levels) {
-    levels.clear();
-    std::u16string path = truncateAtZero(subKey);
-    if (!path.empty() && path.back() == u'\\')
-        path.pop_back();
-    if (path.empty())
-        return ERROR_SUCCESS_CODE;
-    std::size_t start = 0;
-    for (;;) {
-        const std::size_t slash = path.find(u'\\', start);
-        std::u16string level = path.substr(start, slash == std::u16string::npos ? std::u16string::npos : slash - start);
-        if (level.empty())
-            return ERROR_BAD_PATHNAME_CODE;
-        levels.push_back(std::move(level));
-        if (slash == std::u16string::npos)
-            return ERROR_SUCCESS_CODE;
-        start = slash + 1;
-    }
-}
-
-// ---- files
+// ---- hive files
 
 bool mayWrite(const std::string& path) { return ::faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) == 0; }
-
-// ---- hive contents
 
 void reportErrors(const std::string& path, const std::vector<RegFormat::Error>& errors) {
     constexpr std::size_t Shown = 20;
@@ -258,75 +145,6 @@ void reportErrors(const std::string& path, const std::vector<RegFormat::Error>& 
     std::fprintf(stderr, "%s: the registry hive is damaged; it is read as far as it could be parsed and no change "
                          "to it will be written\n",
                  path.c_str());
-}
-
-// Builds the tree from the sections of a file; sections of another root count as errors.
-void buildTree(Hive& hive, const RegFormat::ParseResult& parsed, std::vector<RegFormat::Error>& errors) {
-    hive.root = Node{};
-    hive.root.name = RootNames[hive.index];
-    hive.root.folded = foldCase(hive.root.name);
-    for (const RegFormat::Section& section : parsed.sections) {
-        const std::size_t slash = section.path.find(u'\\');
-        const std::u16string_view root = std::u16string_view(section.path).substr(0, slash);
-        if (!equalFolded(root, hive.root.name)) {
-            errors.push_back({section.line, "key outside this hive: " + toUtf8(section.path)});
-            continue;
-        }
-        std::vector<std::u16string> levels;
-        if (slash != std::u16string::npos)
-            splitPath(std::u16string_view(section.path).substr(slash + 1), levels);
-        if (section.remove) {
-            if (levels.empty()) {
-                errors.push_back({section.line, "the root key cannot be deleted"});
-                continue;
-            }
-            Node* parent = &hive.root;
-            for (std::size_t i = 0; parent && i + 1 < levels.size(); ++i)
-                parent = parent->child(foldCase(levels[i]));
-            if (parent)
-                parent->removeChild(foldCase(levels.back()));
-            continue;
-        }
-        bool tooLong = false;
-        for (const std::u16string& level : levels)
-            tooLong = tooLong || level.size() > MaxKeyNameLength;
-        if (tooLong) {
-            errors.push_back({section.line, "key name longer than 255 characters"});
-            continue;
-        }
-        if (levels.size() > MaxKeyDepth) {
-            errors.push_back({section.line, "key deeper than 512 levels"});
-            continue;
-        }
-        Node* node = &hive.root;
-        for (const std::u16string& level : levels)
-            node = node->addChild(level);
-        for (const Value& value : section.values)
-            node->putValue(value.name, value.type, value.data);
-        for (const std::u16string& removed : section.removedValues)
-            node->eraseValue(removed);
-    }
-}
-
-void printNode(std::string& out, std::u16string& path, const Node& node, bool isRoot) {
-    const std::size_t length = path.size();
-    if (!isRoot) {
-        path += u'\\';
-        path += node.name;
-    }
-    if (!isRoot || !node.values.empty())
-        RegFormat::printKey(out, path, node.values);
-    for (const auto& child : node.children)
-        printNode(out, path, *child, false);
-    path.resize(length);
-}
-
-std::string printHive(const Node& root) {
-    std::string out;
-    RegFormat::printHeader(out);
-    std::u16string path = root.name;
-    printNode(out, path, root, true);
-    return out;
 }
 
 // Brings the cache up to date with the file; the caller holds the store's mutex.
@@ -343,9 +161,7 @@ void refresh(Hive& hive) {
     hive.loaded = true;
     if (!current.exists) {
         hive.stamp = current;
-        hive.root = Node{};
-        hive.root.name = RootNames[hive.index];
-        hive.root.folded = foldCase(hive.root.name);
+        hive.root = RegTree::emptyRoot(RegTree::RootNames[hive.index]);
         return;
     }
     ++g_parseCount;
@@ -354,9 +170,7 @@ void refresh(Hive& hive) {
     struct stat opened {};
     if (!file.valid() || ::fstat(file.get(), &opened) != 0 || !Linux::readAll(file.get(), text)) {
         const int error = errno;
-        hive.root = Node{};
-        hive.root.name = RootNames[hive.index];
-        hive.root.folded = foldCase(hive.root.name);
+        hive.root = RegTree::emptyRoot(RegTree::RootNames[hive.index]);
         if (error == ENOENT) {
             // replaced and gone between stat and open: try again next time
             hive.loaded = false;
@@ -369,7 +183,7 @@ void refresh(Hive& hive) {
     }
     const RegFormat::ParseResult parsed = RegFormat::parse(text);
     std::vector<RegFormat::Error> errors = parsed.errors;
-    buildTree(hive, parsed, errors);
+    hive.root = RegTree::build(RegTree::RootNames[hive.index], parsed, errors);
     std::sort(errors.begin(), errors.end(), [](const auto& a, const auto& b) { return a.line < b.line; });
     hive.stamp = FileStamp::of(opened);
     hive.file = std::move(file);
@@ -379,110 +193,6 @@ void refresh(Hive& hive) {
     }
 }
 
-// ---- seeding a new machine
-
-std::string processorName() {
-    std::string text;
-    if (Linux::readFile("/proc/cpuinfo", text)) {
-        std::size_t start = 0;
-        while (start < text.size()) {
-            std::size_t end = text.find('\n', start);
-            if (end == std::string::npos)
-                end = text.size();
-            const std::string line = text.substr(start, end - start);
-            start = end + 1;
-            if (line.compare(0, 10, "model name") != 0)
-                continue;
-            const std::size_t colon = line.find(':');
-            if (colon == std::string::npos)
-                continue;
-            std::string name = line.substr(colon + 1);
-            name.erase(0, name.find_first_not_of(" \t"));
-            while (!name.empty() && (name.back() == ' ' || name.back() == '\t'))
-                name.pop_back();
-            if (!name.empty())
-                return name;
-        }
-    }
-    return "Unknown processor";
-}
-
-std::string seedText(int hiveIndex) {
-    using RegFormat::REG_DWORD;
-    using RegFormat::stringData;
-    auto dword = [](std::uint32_t number) {
-        return std::vector<std::uint8_t>{static_cast<std::uint8_t>(number), static_cast<std::uint8_t>(number >> 8),
-                                         static_cast<std::uint8_t>(number >> 16), static_cast<std::uint8_t>(number >> 24)};
-    };
-    auto text = [](std::string_view utf8) {
-        std::u16string converted;
-        if (!RegFormat::utf8ToUtf16(utf8, converted))
-            converted = u"Unknown processor";
-        return stringData(converted);
-    };
-    std::string out;
-    RegFormat::printHeader(out);
-    if (hiveIndex == 1) {
-        RegFormat::printKey(out, u"HKEY_CURRENT_USER\\SOFTWARE", {});
-        RegFormat::printKey(out, u"HKEY_CURRENT_USER\\SOFTWARE\\Classes", {});
-    } else if (hiveIndex == 2) {
-        RegFormat::printKey(out, u"HKEY_LOCAL_MACHINE\\HARDWARE", {});
-        RegFormat::printKey(out, u"HKEY_LOCAL_MACHINE\\HARDWARE\\DESCRIPTION", {});
-        RegFormat::printKey(out, u"HKEY_LOCAL_MACHINE\\HARDWARE\\DESCRIPTION\\System", {});
-        RegFormat::printKey(out, u"HKEY_LOCAL_MACHINE\\HARDWARE\\DESCRIPTION\\System\\CentralProcessor", {});
-        RegFormat::printKey(out, u"HKEY_LOCAL_MACHINE\\HARDWARE\\DESCRIPTION\\System\\CentralProcessor\\0",
-                            {{u"ProcessorNameString", RegFormat::REG_SZ, text(processorName())}});
-        RegFormat::printKey(out, u"HKEY_LOCAL_MACHINE\\SOFTWARE", {});
-        RegFormat::printKey(out, u"HKEY_LOCAL_MACHINE\\SOFTWARE\\Classes", {});
-        RegFormat::printKey(out, u"HKEY_LOCAL_MACHINE\\SOFTWARE\\Microsoft", {});
-        RegFormat::printKey(out, u"HKEY_LOCAL_MACHINE\\SOFTWARE\\Microsoft\\Windows", {});
-        RegFormat::printKey(out, u"HKEY_LOCAL_MACHINE\\SOFTWARE\\Microsoft\\Windows\\CurrentVersion", {});
-        RegFormat::printKey(out, u"HKEY_LOCAL_MACHINE\\SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall", {});
-        RegFormat::printKey(out, u"HKEY_LOCAL_MACHINE\\SOFTWARE\\Microsoft\\Windows NT", {});
-        RegFormat::printKey(out, u"HKEY_LOCAL_MACHINE\\SOFTWARE\\Microsoft\\Windows NT\\CurrentVersion",
-                            {{u"CurrentMajorVersionNumber", REG_DWORD, dword(10)},
-                             {u"CurrentMinorVersionNumber", REG_DWORD, dword(0)},
-                             {u"CurrentBuild", RegFormat::REG_SZ, stringData(u"19045")},
-                             {u"CurrentBuildNumber", RegFormat::REG_SZ, stringData(u"19045")},
-                             {u"CurrentVersion", RegFormat::REG_SZ, stringData(u"6.3")},
-                             {u"ProductName", RegFormat::REG_SZ, stringData(u"Windows 10 Pro")}});
-    }
-    return out;
-}
-
-void removeFolder(const std::string& folder) {
-    if (DIR* dir = ::opendir(folder.c_str())) {
-        while (const dirent* entry = ::readdir(dir)) {
-            const std::string name = entry->d_name;
-            if (name != "." && name != "..")
-                ::unlink((folder + "/" + name).c_str());
-        }
-        ::closedir(dir);
-    }
-    ::rmdir(folder.c_str());
-}
-
-// Makes the registry folder of a new machine: filled beside it and renamed into place, so that no
-// process ever sees it half seeded.
-void seed(const std::string& prefix, const std::string& folder) {
-    static std::atomic<unsigned> counter{0};
-    const std::string temporary = prefix + "/.registry.seed." + std::to_string(::getpid()) + "." + std::to_string(counter++);
-    if (::mkdir(temporary.c_str(), 0777) != 0)
-        return;
-    bool ok = true;
-    for (int hive : {1, 2}) {
-        Fd file(::open((temporary + "/" + HiveFiles[hive]).c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666));
-        ok = ok && file.valid() && Linux::writeAll(file.get(), seedText(hive)) && ::fsync(file.get()) == 0;
-    }
-    Fd lock(::open((temporary + "/.lock").c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666));
-    ok = ok && lock.valid();
-    if (ok && ::rename(temporary.c_str(), folder.c_str()) == 0) {
-        Linux::syncFolder(prefix);
-        return;
-    }
-    removeFolder(temporary); // another process seeded it first, or the prefix is not writable
-}
-
 // The machine of the current prefix; the caller holds the store's mutex.
 Machine& currentMachine() {
     Store& s = store();
@@ -490,14 +200,14 @@ Machine& currentMachine() {
     const std::string folder = prefix + "/registry";
     struct stat info {};
     if (::stat(folder.c_str(), &info) != 0 && errno == ENOENT)
-        seed(prefix, folder);
+        RegSeed::seedMachine(prefix, folder);
     auto it = s.machines.find(folder);
     if (it == s.machines.end()) {
         auto machine = std::make_unique<Machine>();
         machine->folder = folder;
         for (int i = 0; i < HiveCount; ++i) {
             machine->hives[i].index = i;
-            machine->hives[i].path = folder + "/" + HiveFiles[i];
+            machine->hives[i].path = folder + "/" + RegTree::HiveFiles[i];
         }
         it = s.machines.emplace(folder, std::move(machine)).first;
     }
@@ -548,13 +258,6 @@ long resolve(KeyHandle handle, Target& target) {
     return ERROR_SUCCESS_CODE;
 }
 
-Node* find(Node& root, const std::vector<std::u16string>& folded, std::size_t count) {
-    Node* node = &root;
-    for (std::size_t i = 0; node && i < count; ++i)
-        node = node->child(folded[i]);
-    return node;
-}
-
 Node* find(Hive& hive, const std::vector<std::u16string>& folded) { return find(hive.root, folded, folded.size()); }
 
 // The key a resolved target names; nullptr when it has been deleted.
@@ -578,14 +281,6 @@ KeyHandle addHandle(const Target& parent, std::vector<std::u16string> path, std:
     entry.access = access;
     s.handles.emplace(handle, std::move(entry));
     return handle;
-}
-
-std::vector<std::u16string> foldAll(const std::vector<std::u16string>& levels) {
-    std::vector<std::u16string> folded;
-    folded.reserve(levels.size());
-    for (const std::u16string& level : levels)
-        folded.push_back(foldCase(level));
-    return folded;
 }
 
 // ---- changes
@@ -626,7 +321,7 @@ private:
 // Temporary files of writers that were killed; the caller holds the file lock, so no writer is
 // using one.
 void sweepStrayFiles(Machine& machine, Hive& hive) {
-    const std::string prefix = std::string(HiveFiles[hive.index]) + ".tmp.";
+    const std::string prefix = std::string(RegTree::HiveFiles[hive.index]) + ".tmp.";
     if (DIR* dir = ::opendir(machine.folder.c_str())) {
         while (const dirent* entry = ::readdir(dir))
             if (std::strncmp(entry->d_name, prefix.c_str(), prefix.size()) == 0)
@@ -637,7 +332,7 @@ void sweepStrayFiles(Machine& machine, Hive& hive) {
 
 // Writes the cached tree as the hive's new file; the caller holds both locks.
 long save(Machine& machine, Hive& hive) {
-    const std::string text = printHive(hive.root);
+    const std::string text = RegTree::print(hive.root);
     const std::string temporary = hive.path + ".tmp." + std::to_string(::getpid());
     Fd file(retryOnEintr([&] {
         return ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0666);
@@ -717,6 +412,14 @@ long keyFor(KeyHandle handle, std::uint32_t rights, Target& target, Node*& key) 
     return key ? ERROR_SUCCESS_CODE : ERROR_KEY_DELETED_CODE;
 }
 
+// ---- what the calls give back
+
+// A name as the Windows calls read it: up to its first zero unit.
+std::u16string truncateAtZero(std::u16string_view text) {
+    const std::size_t zero = text.find(u'\0');
+    return std::u16string(zero == std::u16string_view::npos ? text : text.substr(0, zero));
+}
+
 long copyData(const std::vector<std::uint8_t>& bytes, std::uint8_t* data, std::uint32_t* size) {
     if (data && !size)
         return ERROR_INVALID_PARAMETER_CODE;
@@ -746,69 +449,6 @@ long copyName(const std::u16string& text, char16_t* name, std::uint32_t* nameLen
     return ERROR_SUCCESS_CODE;
 }
 
-// ---- REG_EXPAND_SZ
-
-std::u16string environmentValue(const std::u16string& name, bool& found) {
-    found = false;
-    const std::string key = toUtf8(name);
-    const char* value = std::getenv(key.c_str());
-    if (!value) {
-        for (char** entry = environ; entry && *entry; ++entry) {
-            const char* equals = std::strchr(*entry, '=');
-            if (!equals || equals == *entry)
-                continue;
-            std::u16string entryName;
-            if (RegFormat::utf8ToUtf16(std::string_view(*entry, static_cast<std::size_t>(equals - *entry)), entryName) &&
-                equalFolded(entryName, name)) {
-                value = equals + 1;
-                break;
-            }
-        }
-    }
-    std::u16string result;
-    if (value && RegFormat::utf8ToUtf16(value, result))
-        found = true;
-    return result;
-}
-
-std::u16string expandEnvironment(std::u16string_view text) {
-    std::u16string out;
-    std::size_t i = 0;
-    while (i < text.size()) {
-        const std::size_t open = text.find(u'%', i);
-        if (open == std::u16string_view::npos) {
-            out += text.substr(i);
-            break;
-        }
-        out += text.substr(i, open - i);
-        const std::size_t close = text.find(u'%', open + 1);
-        if (close == std::u16string_view::npos) {
-            out += text.substr(open);
-            break;
-        }
-        const std::u16string name(text.substr(open + 1, close - open - 1));
-        bool found = false;
-        const std::u16string value = name.empty() ? std::u16string() : environmentValue(name, found);
-        if (found) {
-            out += value;
-            i = close + 1;
-        } else {
-            out += text.substr(open, close - open); // "%NAME" stays; the closing % may open the next one
-            i = close;
-        }
-    }
-    return out;
-}
-
-std::u16string unitsOf(const std::vector<std::uint8_t>& bytes) {
-    std::u16string units;
-    for (std::size_t i = 0; i + 1 < bytes.size(); i += 2)
-        units.push_back(static_cast<char16_t>(bytes[i] | (bytes[i + 1] << 8)));
-    if (bytes.size() % 2)
-        units.push_back(bytes.back());
-    return units;
-}
-
 std::uint32_t typeFlag(std::uint32_t type) {
     switch (type) {
     case RegFormat::REG_NONE: return RRF_RT_REG_NONE;
@@ -820,30 +460,6 @@ std::uint32_t typeFlag(std::uint32_t type) {
     case RegFormat::REG_QWORD: return RRF_RT_REG_QWORD;
     default: return 0;
     }
-}
-
-// ---- change stamp
-
-void hashBytes(std::uint64_t& hash, const void* bytes, std::size_t size) {
-    const auto* p = static_cast<const std::uint8_t*>(bytes);
-    for (std::size_t i = 0; i < size; ++i) {
-        hash ^= p[i];
-        hash *= 0x100000001b3ull;
-    }
-}
-
-void hashNode(std::uint64_t& hash, const Node& node) {
-    const std::uint64_t counts[2] = {node.values.size(), node.children.size()};
-    hashBytes(hash, node.name.data(), node.name.size() * 2);
-    hashBytes(hash, counts, sizeof counts);
-    for (const Value& value : node.values) {
-        const std::uint64_t header[3] = {value.name.size(), value.type, value.data.size()};
-        hashBytes(hash, header, sizeof header);
-        hashBytes(hash, value.name.data(), value.name.size() * 2);
-        hashBytes(hash, value.data.data(), value.data.size());
-    }
-    for (const auto& child : node.children)
-        hashNode(hash, *child);
 }
 
 } // namespace
@@ -1045,8 +661,7 @@ long getValue(KeyHandle key, std::u16string_view subKey, std::u16string_view nam
     if ((flags & RRF_RT_ANY) != RRF_RT_ANY && !(flags & typeFlag(reportedType)))
         return ERROR_UNSUPPORTED_TYPE_CODE;
     if (expand) {
-        const std::u16string text = unitsOf(value.data);
-        value.data = RegFormat::stringData(expandEnvironment(std::u16string_view(text).substr(0, text.find(u'\0'))));
+        value.data = RegExpand::expandedData(value.data);
     } else if (value.type == RegFormat::REG_SZ || value.type == RegFormat::REG_EXPAND_SZ ||
                value.type == RegFormat::REG_MULTI_SZ) {
         // string data comes back terminated, whatever was stored
@@ -1176,9 +791,7 @@ long queryChangeStamp(KeyHandle key, std::uint64_t* stamp) {
     Node* node = nullptr;
     if (const long error = keyFor(key, KEY_NOTIFY, target, node))
         return error;
-    std::uint64_t hash = 0xcbf29ce484222325ull;
-    hashNode(hash, *node);
-    *stamp = hash;
+    *stamp = RegTree::changeStamp(*node);
     return ERROR_SUCCESS_CODE;
 }
 
