@@ -402,14 +402,23 @@ long checkOpenRights(const Target& target, std::uint32_t access) {
     return ERROR_SUCCESS_CODE;
 }
 
-// Resolves the handle, requires the rights and finds its key.
-long keyFor(KeyHandle handle, std::uint32_t rights, Target& target, Node*& key) {
+// What every call on an open key starts with: takes the store's mutex, resolves the handle (its
+// hive brought up to date), requires the rights and finds the key, then runs body(target, key)
+// under the mutex and answers its code. Fails before body with ERROR_INVALID_HANDLE,
+// ERROR_ACCESS_DENIED or ERROR_KEY_DELETED. Rights 0 require nothing: the calls that work on a
+// sub-key of the handle leave the rights to that sub-key.
+template <typename Body>
+long withKey(KeyHandle handle, std::uint32_t rights, Body&& body) {
+    std::lock_guard guard(store().mutex);
+    Target target;
     if (const long error = resolve(handle, target))
         return error;
     if ((target.access & rights) != rights)
         return ERROR_ACCESS_DENIED_CODE;
-    key = keyOf(target);
-    return key ? ERROR_SUCCESS_CODE : ERROR_KEY_DELETED_CODE;
+    Node* key = keyOf(target);
+    if (!key)
+        return ERROR_KEY_DELETED_CODE;
+    return body(target, *key);
 }
 
 // ---- what the calls give back
@@ -471,27 +480,22 @@ long openKey(KeyHandle parent, std::u16string_view subKey, std::uint32_t access,
     std::vector<std::u16string> levels;
     if (const long error = splitPath(subKey, levels))
         return error;
-    std::lock_guard guard(store().mutex);
-    Target target;
-    if (const long error = resolve(parent, target))
-        return error;
-    Node* base = keyOf(target);
-    if (!base)
-        return ERROR_KEY_DELETED_CODE;
-    std::vector<std::u16string> path = target.path;
-    for (const std::u16string& level : foldAll(levels))
-        path.push_back(level);
-    if (!find(*target.hive, path))
-        return ERROR_FILE_NOT_FOUND_CODE;
-    access = mapGenericRights(access);
-    if (access & MAXIMUM_ALLOWED) {
-        access &= ~MAXIMUM_ALLOWED;
-        access |= checkOpenRights(target, KEY_ALL_ACCESS) ? KEY_READ : KEY_ALL_ACCESS;
-    } else if (const long error = checkOpenRights(target, access)) {
-        return error;
-    }
-    *result = addHandle(target, std::move(path), access);
-    return ERROR_SUCCESS_CODE;
+    return withKey(parent, 0, [&](Target& target, Node&) -> long {
+        std::vector<std::u16string> path = target.path;
+        for (const std::u16string& level : foldAll(levels))
+            path.push_back(level);
+        if (!find(*target.hive, path))
+            return ERROR_FILE_NOT_FOUND_CODE;
+        access = mapGenericRights(access);
+        if (access & MAXIMUM_ALLOWED) {
+            access &= ~MAXIMUM_ALLOWED;
+            access |= checkOpenRights(target, KEY_ALL_ACCESS) ? KEY_READ : KEY_ALL_ACCESS;
+        } else if (const long error = checkOpenRights(target, access)) {
+            return error;
+        }
+        *result = addHandle(target, std::move(path), access);
+        return ERROR_SUCCESS_CODE;
+    });
 }
 
 long createKey(KeyHandle parent, std::u16string_view subKey, std::uint32_t access, KeyHandle* result, bool* createdNew) {
@@ -507,37 +511,34 @@ long createKey(KeyHandle parent, std::u16string_view subKey, std::uint32_t acces
         if (level.size() > MaxKeyNameLength || !RegFormat::isWritableName(level))
             return ERROR_INVALID_PARAMETER_CODE;
     access = mapGenericRights(access) & ~MAXIMUM_ALLOWED;
-    std::lock_guard guard(store().mutex);
-    Target target;
-    Node* base = nullptr;
-    if (const long error = keyFor(parent, KEY_CREATE_SUB_KEY, target, base))
-        return error;
-    if (const long error = checkOpenRights(target, access))
-        return error;
-    const std::vector<std::u16string> folded = foldAll(levels);
-    std::vector<std::u16string> path = target.path;
-    path.insert(path.end(), folded.begin(), folded.end());
-    if (path.size() > MaxKeyDepth)
-        return ERROR_INVALID_PARAMETER_CODE;
-    if (levels.empty() || find(*base, folded, folded.size())) {
+    return withKey(parent, KEY_CREATE_SUB_KEY, [&](Target& target, Node& base) -> long {
+        if (const long error = checkOpenRights(target, access))
+            return error;
+        const std::vector<std::u16string> folded = foldAll(levels);
+        std::vector<std::u16string> path = target.path;
+        path.insert(path.end(), folded.begin(), folded.end());
+        if (path.size() > MaxKeyDepth)
+            return ERROR_INVALID_PARAMETER_CODE;
+        if (levels.empty() || find(base, folded, folded.size())) {
+            *result = addHandle(target, std::move(path), access);
+            return ERROR_SUCCESS_CODE;
+        }
+        bool made = false;
+        const long error = modify(target, [&](Node& key) -> long {
+            Node* parentKey = find(key, folded, folded.size() - 1);
+            if (!parentKey)
+                return ERROR_FILE_NOT_FOUND_CODE;
+            made = !parentKey->child(folded.back());
+            parentKey->addChild(levels.back());
+            return ERROR_SUCCESS_CODE;
+        });
+        if (error)
+            return error;
+        if (createdNew)
+            *createdNew = made;
         *result = addHandle(target, std::move(path), access);
         return ERROR_SUCCESS_CODE;
-    }
-    bool made = false;
-    const long error = modify(target, [&](Node& key) -> long {
-        Node* parentKey = find(key, folded, folded.size() - 1);
-        if (!parentKey)
-            return ERROR_FILE_NOT_FOUND_CODE;
-        made = !parentKey->child(folded.back());
-        parentKey->addChild(levels.back());
-        return ERROR_SUCCESS_CODE;
     });
-    if (error)
-        return error;
-    if (createdNew)
-        *createdNew = made;
-    *result = addHandle(target, std::move(path), access);
-    return ERROR_SUCCESS_CODE;
 }
 
 long closeKey(KeyHandle key) {
@@ -572,36 +573,32 @@ long deleteKey(KeyHandle parent, std::u16string_view subKey) {
     std::vector<std::u16string> levels;
     if (const long error = splitPath(subKey, levels))
         return error;
-    std::lock_guard guard(store().mutex);
-    Target target;
-    if (const long error = resolve(parent, target))
-        return error;
-    if (!keyOf(target))
-        return ERROR_KEY_DELETED_CODE;
-    if (target.hive->damaged)
-        return ERROR_BADDB_CODE;
-    const std::vector<std::u16string> folded = foldAll(levels);
-    std::vector<std::u16string> full = target.path;
-    full.insert(full.end(), folded.begin(), folded.end());
-    if (full.empty())
-        return ERROR_ACCESS_DENIED_CODE; // a root key
-    Node* victim = find(*target.hive, full);
-    if (!victim)
-        return ERROR_FILE_NOT_FOUND_CODE;
-    if (!victim->children.empty())
-        return ERROR_ACCESS_DENIED_CODE;
-    // The change is made from the root, since the handle's own key may be the one deleted.
-    Target rootTarget = target;
-    rootTarget.path.clear();
-    return modify(rootTarget, [&](Node& root) -> long {
-        Node* parentKey = find(root, full, full.size() - 1);
-        Node* key = parentKey ? parentKey->child(full.back()) : nullptr;
-        if (!key)
+    return withKey(parent, 0, [&](Target& target, Node&) -> long {
+        if (target.hive->damaged)
+            return ERROR_BADDB_CODE;
+        const std::vector<std::u16string> folded = foldAll(levels);
+        std::vector<std::u16string> full = target.path;
+        full.insert(full.end(), folded.begin(), folded.end());
+        if (full.empty())
+            return ERROR_ACCESS_DENIED_CODE; // a root key
+        Node* victim = find(*target.hive, full);
+        if (!victim)
             return ERROR_FILE_NOT_FOUND_CODE;
-        if (!key->children.empty())
+        if (!victim->children.empty())
             return ERROR_ACCESS_DENIED_CODE;
-        parentKey->removeChild(full.back());
-        return ERROR_SUCCESS_CODE;
+        // The change is made from the root, since the handle's own key may be the one deleted.
+        Target rootTarget = target;
+        rootTarget.path.clear();
+        return modify(rootTarget, [&](Node& root) -> long {
+            Node* parentKey = find(root, full, full.size() - 1);
+            Node* key = parentKey ? parentKey->child(full.back()) : nullptr;
+            if (!key)
+                return ERROR_FILE_NOT_FOUND_CODE;
+            if (!key->children.empty())
+                return ERROR_ACCESS_DENIED_CODE;
+            parentKey->removeChild(full.back());
+            return ERROR_SUCCESS_CODE;
+        });
     });
 }
 
@@ -609,17 +606,14 @@ long queryValue(KeyHandle key, std::u16string_view name, std::uint32_t* type, st
     if (data && !size)
         return ERROR_INVALID_PARAMETER_CODE;
     const std::u16string valueName = truncateAtZero(name);
-    std::lock_guard guard(store().mutex);
-    Target target;
-    Node* node = nullptr;
-    if (const long error = keyFor(key, KEY_QUERY_VALUE, target, node))
-        return error;
-    const Value* value = node->value(valueName);
-    if (!value)
-        return ERROR_FILE_NOT_FOUND_CODE;
-    if (type)
-        *type = value->type;
-    return copyData(value->data, data, size);
+    return withKey(key, KEY_QUERY_VALUE, [&](Target&, Node& node) -> long {
+        const Value* value = node.value(valueName);
+        if (!value)
+            return ERROR_FILE_NOT_FOUND_CODE;
+        if (type)
+            *type = value->type;
+        return copyData(value->data, data, size);
+    });
 }
 
 long getValue(KeyHandle key, std::u16string_view subKey, std::u16string_view name, std::uint32_t flags,
@@ -631,29 +625,20 @@ long getValue(KeyHandle key, std::u16string_view subKey, std::u16string_view nam
         return error;
     const std::u16string valueName = truncateAtZero(name);
     Value value;
-    {
-        std::lock_guard guard(store().mutex);
-        Target target;
-        Node* node = nullptr;
-        if (levels.empty()) {
-            if (const long error = keyFor(key, KEY_QUERY_VALUE, target, node))
-                return error;
-        } else {
-            if (const long error = resolve(key, target))
-                return error;
-            Node* base = keyOf(target);
-            if (!base)
-                return ERROR_KEY_DELETED_CODE;
-            const std::vector<std::u16string> folded = foldAll(levels);
-            node = find(*base, folded, folded.size());
-            if (!node)
-                return ERROR_FILE_NOT_FOUND_CODE;
-        }
+    // the handle's own key needs the query right; a sub-key is read as if opened for it
+    const long error = withKey(key, levels.empty() ? KEY_QUERY_VALUE : 0, [&](Target&, Node& base) -> long {
+        const std::vector<std::u16string> folded = foldAll(levels);
+        Node* node = find(base, folded, folded.size());
+        if (!node)
+            return ERROR_FILE_NOT_FOUND_CODE;
         const Value* found = node->value(valueName);
         if (!found)
             return ERROR_FILE_NOT_FOUND_CODE;
         value = *found;
-    }
+        return ERROR_SUCCESS_CODE;
+    });
+    if (error)
+        return error;
     std::uint32_t reportedType = value.type;
     const bool expand = value.type == RegFormat::REG_EXPAND_SZ && !(flags & RRF_NOEXPAND);
     if (expand)
@@ -691,14 +676,11 @@ long setValue(KeyHandle key, std::u16string_view name, std::uint32_t type, const
     if (valueName.size() > MaxValueNameLength || !RegFormat::isWritableName(valueName))
         return ERROR_INVALID_PARAMETER_CODE;
     std::vector<std::uint8_t> bytes(data, data + size);
-    std::lock_guard guard(store().mutex);
-    Target target;
-    Node* node = nullptr;
-    if (const long error = keyFor(key, KEY_SET_VALUE, target, node))
-        return error;
-    return modify(target, [&](Node& entry) -> long {
-        entry.putValue(valueName, type, std::move(bytes));
-        return ERROR_SUCCESS_CODE;
+    return withKey(key, KEY_SET_VALUE, [&](Target& target, Node&) -> long {
+        return modify(target, [&](Node& entry) -> long {
+            entry.putValue(valueName, type, std::move(bytes));
+            return ERROR_SUCCESS_CODE;
+        });
     });
 }
 
@@ -707,92 +689,72 @@ long deleteValue(KeyHandle key, std::u16string_view subKey, std::u16string_view 
     if (const long error = splitPath(subKey, levels))
         return error;
     const std::u16string valueName = truncateAtZero(name);
-    std::lock_guard guard(store().mutex);
-    Target target;
-    if (levels.empty()) {
-        Node* node = nullptr;
-        if (const long error = keyFor(key, KEY_SET_VALUE, target, node))
-            return error;
-    } else {
-        if (const long error = resolve(key, target))
-            return error;
-        if (!keyOf(target))
-            return ERROR_KEY_DELETED_CODE;
+    // the handle's own key needs the set right; a sub-key is changed as if opened for it
+    return withKey(key, levels.empty() ? KEY_SET_VALUE : 0, [&](Target& target, Node&) -> long {
         for (const std::u16string& level : foldAll(levels))
             target.path.push_back(level);
-        if (!keyOf(target))
+        Node* node = keyOf(target);
+        if (!node)
             return ERROR_FILE_NOT_FOUND_CODE;
-    }
-    if (!keyOf(target)->value(valueName))
-        return ERROR_FILE_NOT_FOUND_CODE;
-    return modify(target, [&](Node& entry) -> long {
-        return entry.eraseValue(valueName) ? long(ERROR_SUCCESS_CODE) : long(ERROR_FILE_NOT_FOUND_CODE);
+        if (!node->value(valueName))
+            return ERROR_FILE_NOT_FOUND_CODE;
+        return modify(target, [&](Node& entry) -> long {
+            return entry.eraseValue(valueName) ? long(ERROR_SUCCESS_CODE) : long(ERROR_FILE_NOT_FOUND_CODE);
+        });
     });
 }
 
 long queryInfoKey(KeyHandle key, KeyInfo* info) {
     if (!info)
         return ERROR_INVALID_PARAMETER_CODE;
-    std::lock_guard guard(store().mutex);
-    Target target;
-    Node* node = nullptr;
-    if (const long error = keyFor(key, KEY_QUERY_VALUE, target, node))
-        return error;
-    KeyInfo result;
-    result.subKeys = static_cast<std::uint32_t>(node->children.size());
-    for (const auto& child : node->children)
-        result.maxSubKeyLength = std::max(result.maxSubKeyLength, static_cast<std::uint32_t>(child->name.size()));
-    result.values = static_cast<std::uint32_t>(node->values.size());
-    for (const Value& value : node->values) {
-        result.maxValueNameLength = std::max(result.maxValueNameLength, static_cast<std::uint32_t>(value.name.size()));
-        result.maxValueLength = std::max(result.maxValueLength, static_cast<std::uint32_t>(value.data.size()));
-    }
-    *info = result;
-    return ERROR_SUCCESS_CODE;
+    return withKey(key, KEY_QUERY_VALUE, [&](Target&, Node& node) -> long {
+        KeyInfo result;
+        result.subKeys = static_cast<std::uint32_t>(node.children.size());
+        for (const auto& child : node.children)
+            result.maxSubKeyLength = std::max(result.maxSubKeyLength, static_cast<std::uint32_t>(child->name.size()));
+        result.values = static_cast<std::uint32_t>(node.values.size());
+        for (const Value& value : node.values) {
+            result.maxValueNameLength = std::max(result.maxValueNameLength, static_cast<std::uint32_t>(value.name.size()));
+            result.maxValueLength = std::max(result.maxValueLength, static_cast<std::uint32_t>(value.data.size()));
+        }
+        *info = result;
+        return ERROR_SUCCESS_CODE;
+    });
 }
 
 long enumValue(KeyHandle key, std::uint32_t index, char16_t* name, std::uint32_t* nameLength, std::uint32_t* type,
                std::uint8_t* data, std::uint32_t* size) {
     if (!name || !nameLength || (data && !size))
         return ERROR_INVALID_PARAMETER_CODE;
-    std::lock_guard guard(store().mutex);
-    Target target;
-    Node* node = nullptr;
-    if (const long error = keyFor(key, KEY_QUERY_VALUE, target, node))
-        return error;
-    if (index >= node->values.size())
-        return ERROR_NO_MORE_ITEMS_CODE;
-    const Value& value = node->values[index];
-    if (const long error = copyName(value.name, name, nameLength))
-        return error;
-    if (type)
-        *type = value.type;
-    return copyData(value.data, data, size);
+    return withKey(key, KEY_QUERY_VALUE, [&](Target&, Node& node) -> long {
+        if (index >= node.values.size())
+            return ERROR_NO_MORE_ITEMS_CODE;
+        const Value& value = node.values[index];
+        if (const long error = copyName(value.name, name, nameLength))
+            return error;
+        if (type)
+            *type = value.type;
+        return copyData(value.data, data, size);
+    });
 }
 
 long enumKey(KeyHandle key, std::uint32_t index, char16_t* name, std::uint32_t* nameLength) {
     if (!name || !nameLength)
         return ERROR_INVALID_PARAMETER_CODE;
-    std::lock_guard guard(store().mutex);
-    Target target;
-    Node* node = nullptr;
-    if (const long error = keyFor(key, KEY_ENUMERATE_SUB_KEYS, target, node))
-        return error;
-    if (index >= node->children.size())
-        return ERROR_NO_MORE_ITEMS_CODE;
-    return copyName(node->children[index]->name, name, nameLength);
+    return withKey(key, KEY_ENUMERATE_SUB_KEYS, [&](Target&, Node& node) -> long {
+        if (index >= node.children.size())
+            return ERROR_NO_MORE_ITEMS_CODE;
+        return copyName(node.children[index]->name, name, nameLength);
+    });
 }
 
 long queryChangeStamp(KeyHandle key, std::uint64_t* stamp) {
     if (!stamp)
         return ERROR_INVALID_PARAMETER_CODE;
-    std::lock_guard guard(store().mutex);
-    Target target;
-    Node* node = nullptr;
-    if (const long error = keyFor(key, KEY_NOTIFY, target, node))
-        return error;
-    *stamp = RegTree::changeStamp(*node);
-    return ERROR_SUCCESS_CODE;
+    return withKey(key, KEY_NOTIFY, [&](Target&, Node& node) -> long {
+        *stamp = RegTree::changeStamp(node);
+        return ERROR_SUCCESS_CODE;
+    });
 }
 
 std::uint64_t hiveParseCount() { return g_parseCount.load(); }
