@@ -1,7 +1,6 @@
-// Stands for the Windows process heap behind the C runtime's malloc, for GlobalMemoryStatusEx and
-// for the process memory counters of K32GetProcessMemoryInfo. The heap is glibc's malloc. The
-// figures come from /proc; the out-of-memory report reads them while the heap is exhausted, so the
-// files are read into buffers on the stack and nothing here allocates.
+// Stands for GlobalMemoryStatusEx and for the process memory counters of K32GetProcessMemoryInfo.
+// The figures come from /proc; the out-of-memory report reads them while the heap is exhausted, so
+// the files are read into buffers on the stack and nothing here allocates.
 //
 // Which /proc field stands for which Windows figure:
 //   totalPhysical  <- MemTotal of /proc/meminfo
@@ -12,7 +11,7 @@
 //   PagefileUsage  <- VmData + VmStk of /proc/self/status (private writable data and stack, the
 //                     memory that Linux charges to the commit total for this process)
 
-#include "ostrellib/platform/host/memory.h"
+#include "ostrellib/platform/host/memorystatus.h"
 #include "ostrellib/platform/host/linux.h"
 
 #include <cstring>
