@@ -55,6 +55,10 @@ namespace Ostrel::Host::Registry {
 
 using KeyHandle = std::uintptr_t;
 
+// The root handles and rights below, and the value types of host/regformat.h, are the numbers of the
+// Windows calls. The public registry header spells those its callers use once more;
+// ostrellib/platform/registry.cpp asserts that the two agree.
+
 inline constexpr KeyHandle HKEY_CLASSES_ROOT = 0x80000000;
 inline constexpr KeyHandle HKEY_CURRENT_USER = 0x80000001;
 inline constexpr KeyHandle HKEY_LOCAL_MACHINE = 0x80000002;
