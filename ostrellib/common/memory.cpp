@@ -3,7 +3,7 @@
 #include "ostrellib/common/badalloc.h"
 #include "ostrellib/common/stop.h"
 #include "ostrellib/containers/stringutils.h"
-#include "ostrellib/platform/host/memory.h"
+#include "ostrellib/platform/host/heap.h"
 #include "ostrellib/platform/host/stacktrace.h"
 #include "ostrellib/platform/systeminfo.h"
 #include "ostrellib/thread/lock.h"

@@ -31,21 +31,6 @@ namespace Ostrel::Host {
 
 namespace {
 
-std::string readAll(const char* file) {
-    Linux::Fd fd(Linux::retryOnEintr([&] { return ::open(file, O_RDONLY | O_CLOEXEC); }));
-    std::string text;
-    if (!fd.valid())
-        return text;
-    char buffer[65536];
-    for (;;) {
-        const ssize_t got = Linux::retryOnEintr([&] { return ::read(fd.get(), buffer, sizeof buffer); });
-        if (got <= 0)
-            break;
-        text.append(buffer, size_t(got));
-    }
-    return text;
-}
-
 // A line of /proc/self/maps: "start-end perms offset major:minor inode   name".
 struct Mapping {
     uintptr_t start = 0;
@@ -73,7 +58,8 @@ std::string unescapeMapsName(const std::string& name) {
 
 std::vector<Mapping> readMappings() {
     std::vector<Mapping> mappings;
-    const std::string text = readAll("/proc/self/maps");
+    std::string text;
+    Linux::readFile("/proc/self/maps", text); // what could be read is used
     size_t pos = 0;
     while (pos < text.size()) {
         size_t end = text.find('\n', pos);

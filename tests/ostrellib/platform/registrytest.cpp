@@ -4,7 +4,6 @@
 #include "ostrellib/platform/registry.h"
 
 #include "ostrellib/common/exception.h"
-#include "ostrellib/platform/host/regformat.h"
 #include "tests/support/ostrelmatchers.h"
 #include "tests/support/filetext.h"
 #include "tests/support/tempfolder.h"
@@ -25,7 +24,6 @@ namespace {
 
 using namespace Ostrel;
 using namespace Ostrel::WinApi::Registry;
-namespace Fmt = Ostrel::Host::RegFormat;
 using testing::ElementsAre;
 using testing::IsEmpty;
 using Ostrel::Test::readText;
@@ -63,25 +61,27 @@ protected:
     void SetUp() override {
         m_recorder = makeShared<Recorder>(m_log);
         registerObserver(WeakPtr<Observer>(m_recorder));
-        // values of every kind, written the way a test seeds a machine
-        std::u16string expandText = u"%OSTREL_REGISTRY_TEST%\\x";
-        writeHive("HKEY_USERS", u"HKEY_USERS\\Test",
-                  {{u"exp", Fmt::REG_EXPAND_SZ, Fmt::stringData(expandText)},
-                   {u"dw", Fmt::REG_DWORD, {0xff, 0xff, 0xff, 0xff}},
-                   {u"qw", Fmt::REG_QWORD, {0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0x7f}},
-                   {u"odd", Fmt::REG_SZ, {'a', 0, 'b'}},
-                   {u"noterm", Fmt::REG_SZ, {'a', 0, 'b', 0}},
-                   {u"embedded", Fmt::REG_SZ, {'a', 0, 0, 0, 'b', 0, 0, 0}},
-                   {u"text", Fmt::REG_SZ, Fmt::stringData(u"plain")},
-                   {u"bin", Fmt::REG_BINARY, {1, 2, 3}},
-                   {u"shortdw", Fmt::REG_DWORD, {1, 2}}});
+        // values of every kind, written by hand the way a test seeds a machine
+        writeHive("HKEY_USERS", "Windows Registry Editor Version 5.00\r\n"
+                                "\r\n"
+                                "[HKEY_USERS\\Test]\r\n"
+                                // "%OSTREL_REGISTRY_TEST%\x" and its zero
+                                "\"exp\"=hex(2):25,00,4f,00,53,00,54,00,52,00,45,00,4c,00,5f,00,52,00,45,00,47,00,\\\r\n"
+                                "  49,00,53,00,54,00,52,00,59,00,5f,00,54,00,45,00,53,00,54,00,25,00,5c,00,78,00,\\\r\n"
+                                "  00,00\r\n"
+                                "\"dw\"=dword:ffffffff\r\n"
+                                "\"qw\"=hex(b):ff,ff,ff,ff,ff,ff,ff,7f\r\n"
+                                "\"odd\"=hex(1):61,00,62\r\n"
+                                "\"noterm\"=hex(1):61,00,62,00\r\n"
+                                "\"embedded\"=hex(1):61,00,00,00,62,00,00,00\r\n"
+                                "\"text\"=\"plain\"\r\n"
+                                "\"bin\"=hex:01,02,03\r\n"
+                                "\"shortdw\"=hex(4):01,02\r\n"
+                                "\r\n");
         m_log.clear();
     }
 
-    void writeHive(const std::string& root, std::u16string_view keyPath, const std::vector<Fmt::Value>& values) {
-        std::string text;
-        Fmt::printHeader(text);
-        Fmt::printKey(text, keyPath, values);
+    void writeHive(const std::string& root, const std::string& text) {
         // first use seeds the machine; the test's own hive is written after that
         ASSERT_TRUE(keyExists(u"HKEY_CURRENT_USER\\SOFTWARE"));
         std::ofstream(hivePath(root), std::ios::binary) << text;

@@ -1,5 +1,5 @@
 // The registry store of the platform host, tested against real files, real second processes
-// (tests/ostrellib/platform/regtool.cpp), an independent reader of the hive format (regcheck.py)
+// (tests/ostrellib/platform/host/regtool.cpp), an independent reader of the hive format (regcheck.py)
 // and, for refused rights, an unprivileged user.
 
 #include "ostrellib/platform/host/regformat.h"
@@ -39,7 +39,7 @@ using Ostrel::Test::readText;
 using Ostrel::Test::writeText;
 
 const std::string RegTool = OSTREL_REGTOOL;
-const std::string RegCheck = std::string(OSTREL_PLATFORM_TEST_DIR) + "/regcheck.py";
+const std::string RegCheck = std::string(OSTREL_PLATFORM_HOST_TEST_DIR) + "/regcheck.py";
 
 std::string utf8(std::u16string_view text) {
     std::string out;
