@@ -2,6 +2,7 @@
 
 #include "ostrellib/common/memory.h"
 #include "ostrellib/platform/host/stacktrace.h"
+#include "ostrellib/utility/commandline.h"
 
 namespace Ostrel::Detail {
 
@@ -23,9 +24,10 @@ struct LoadStep {
 //   registry and file-system observer lists, the image format tables, then the memory reserve and
 //   its lock, the assertion state, the colour-matching tables, the build-channel table, the
 //   colour-space matrices and the locale clean-up.
-// The memory reserve stands first for now: nothing before it in that order exists yet, and nothing
-// that allocates may come before it.
+// The steps before the memory reserve allocate only the few bytes of the command-line gap, which
+// ostrelMalloc serves without a reserve.
 constexpr LoadStep kLoadSteps[] = {
+    {"command-line gap", makeCommandLineGap, releaseCommandLineGap},
     {"memory reserve", fillMemoryReserve, releaseMemoryReserve},
     {"stack walker", warmUpStackTraces, nullptr},
 };
