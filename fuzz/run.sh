@@ -18,7 +18,7 @@ cmake -S "$root" -B "$build" -G Ninja -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPI
 cmake --build "$build" -j "$jobs" --target OstrelLib ostrel-pack > /dev/null
 
 mkdir -p "$build/fuzz"
-for target in packfuzz packdirectoryfuzz xmlfuzz; do
+for target in packfuzz packdirectoryfuzz xmlfuzz commandlinefuzz translationfuzz; do
   clang++ -std=c++20 -O1 -g -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=all -I"$root" \
           "$root/fuzz/$target.cpp" -o "$build/fuzz/$target" "$build/ostrellib/libOstrelLib.so" -lz \
           -Wl,-rpath,"$build/ostrellib"
@@ -33,7 +33,7 @@ fuzz() {
   "$build/fuzz/$target" -max_total_time="$seconds" -timeout=20 -rss_limit_mb=4096 -print_final_stats=1 \
       -artifact_prefix="$build/fuzz/$target-" "$corpus" "$root/fuzz/corpus/$target" > "$build/fuzz/$target.log" 2>&1
 }
-targets=(packfuzz packdirectoryfuzz xmlfuzz)
+targets=(packfuzz packdirectoryfuzz xmlfuzz commandlinefuzz translationfuzz)
 echo "== ${targets[*]} for ${seconds}s each"
 pids=()
 for target in "${targets[@]}"; do

@@ -2,6 +2,8 @@
 
 #include "ostrellib/common/memory.h"
 #include "ostrellib/platform/host/stacktrace.h"
+#include "ostrellib/utility/commandline.h"
+#include "ostrellib/utility/translationtable.h"
 
 namespace Ostrel::Detail {
 
@@ -12,7 +14,7 @@ void warmUpStackTraces() { Host::warmUpStackWalker(); }
 
 struct LoadStep {
     const char* name;
-    void (*load)();
+    void (*load)();   // may be null: a step that only registers its unload
     void (*unload)(); // may be null
 };
 
@@ -23,9 +25,11 @@ struct LoadStep {
 //   registry and file-system observer lists, the image format tables, then the memory reserve and
 //   its lock, the assertion state, the colour-matching tables, the build-channel table, the
 //   colour-space matrices and the locale clean-up.
-// The memory reserve stands first for now: nothing before it in that order exists yet, and nothing
-// that allocates may come before it.
+// The steps before the memory reserve allocate only the few bytes of the command-line gap, which
+// ostrelMalloc serves without a reserve.
 constexpr LoadStep kLoadSteps[] = {
+    {"translation table release", nullptr, TranslationTable::shutdown},
+    {"command-line gap", makeCommandLineGap, releaseCommandLineGap},
     {"memory reserve", fillMemoryReserve, releaseMemoryReserve},
     {"stack walker", warmUpStackTraces, nullptr},
 };
@@ -38,7 +42,8 @@ constinit int g_stepsDone = 0;
 // library run after it.
 __attribute__((constructor(101))) void loadOstrelLib() {
     for (const LoadStep& step : kLoadSteps) {
-        step.load();
+        if (step.load)
+            step.load();
         g_stepsRun[g_stepsDone++] = step.name;
     }
 }
