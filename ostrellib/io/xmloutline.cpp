@@ -100,7 +100,9 @@ const char* findXmlTooDeep(const char* p, int maxDepth, XmlOutline& outline) {
         const char* tag = p;
         ++p;
         if (*p == '?') {
-            // parse_xml_declaration, parse_pi
+            // parse_xml_declaration, parse_pi: the search for "?>" starts behind the '?', so "<?>"
+            // does not end there
+            ++p;
             if (!skipPast(p, "?>")) {
                 return nullptr;
             }

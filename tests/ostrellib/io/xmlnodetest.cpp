@@ -211,6 +211,33 @@ TEST(XmlReaderNode, NestingBeyondTheBoundIsUnparsable) {
     EXPECT_EQ(depth, XmlReaderNode::kMaxDepth);
 }
 
+// The nesting check must end each piece of markup where the parser ends it: a check that ends one
+// too early refuses a text the parser reads, one that ends it too late lets the parser recurse
+// without bound.
+TEST(XmlReaderNode, TheNestingCheckEndsMarkupWhereTheParserDoes) {
+    struct Row {
+        const char* name;
+        std::string text;
+        int depth; // 0: unparsable
+    };
+    const Row rows[] = {
+        // "<?>" does not end the instruction: the parser looks for "?>" behind the "<?".
+        {"instruction swallowing a comment start", "<?><!--?>" + nested(100000), 0},
+        {"instruction swallowing elements", "<?><a><a>?>" + nested(XmlReaderNode::kMaxDepth), XmlReaderNode::kMaxDepth},
+        {"declaration", "<?xml ?>" + nested(3), 3},
+        {"instruction", "<?x?>" + nested(3), 3},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        const XmlReaderNode document(S(row.text.c_str()));
+        ASSERT_EQ(document.isEmpty(), row.depth == 0);
+        int depth = 0;
+        for (const XmlReaderNode* node = document.getFirstChild(); node != nullptr; node = node->getFirstChild())
+            ++depth;
+        EXPECT_EQ(depth, row.depth);
+    }
+}
+
 TEST(XmlReaderNode, MarkupInsideValuesCommentsAndSectionsDoesNotCountAsNesting) {
     std::string text = "<r>";
     for (int i = 0; i < 3000; ++i)
