@@ -1,5 +1,6 @@
-// XmlWriterNode: an element tree in memory, each element owning its children through a list that
-// is built, copied and freed without recursion, and printed through the parser's printer.
+// XmlWriterNode: an element tree in memory, each element owning its children through a list; the
+// tree is built, copied, printed and freed without recursion, and printed as the parser's printer
+// prints it.
 
 #include "ostrellib/io/xmlnode.h"
 
@@ -31,6 +32,80 @@ struct WriterAttribute {
     std::string name;
     std::string value;
 };
+
+// rapidxml::print of release 1.13 for a tree of elements and text, which is all a writer tree
+// holds: the steps of its print_node, print_element_node and print_children, with a stack of open
+// elements in place of the three calls those make per level, and its own helpers for attributes and
+// text.
+void printTree(std::string& text, const XmlNode* top, bool indent) {
+    namespace Printer = rapidxml::internal;
+    const int flags = indent ? 0 : rapidxml::print_no_indenting;
+    auto out = std::back_inserter(text);
+    struct Open {
+        const XmlNode* element;
+        const XmlNode* next; // the next child to print
+        int depth;
+    };
+    Stack<Open> open;
+    auto endLine = [&] {
+        if (indent) {
+            text += '\n';
+        }
+    };
+    auto startLine = [&](int depth) {
+        if (indent) {
+            text.append(size_t(depth), '\t');
+        }
+    };
+    auto endTag = [&](const XmlNode* element) {
+        text += "</";
+        text.append(element->name(), element->name_size());
+        text += '>';
+    };
+    // Up to the element's children; an element with more than one text stays open for them.
+    auto startElement = [&](const XmlNode* element, int depth) {
+        startLine(depth);
+        text += '<';
+        text.append(element->name(), element->name_size());
+        out = Printer::print_attributes(out, element, flags);
+        const XmlNode* child = element->first_node();
+        if (element->value_size() == 0 && child == nullptr) {
+            text += "/>";
+            endLine();
+            return;
+        }
+        text += '>';
+        if (child == nullptr || (child->next_sibling() == nullptr && child->type() == rapidxml::node_data)) {
+            const XmlNode* data = child == nullptr ? element : child;
+            out = Printer::copy_and_expand_chars(data->value(), data->value() + data->value_size(), char(0), out);
+            endTag(element);
+            endLine();
+            return;
+        }
+        endLine();
+        open.push(Open{element, child, depth});
+    };
+    startElement(top, 0);
+    while (!open.isEmpty()) {
+        Open& current = open.back();
+        const XmlNode* child = current.next;
+        if (child == nullptr) {
+            startLine(current.depth);
+            endTag(current.element);
+            endLine();
+            open.pop();
+            continue;
+        }
+        current.next = child->next_sibling();
+        const int depth = current.depth + 1; // current goes stale when startElement opens another
+        if (child->type() == rapidxml::node_data) {
+            out = Printer::print_data_node(out, child, flags, depth);
+            endLine();
+        } else {
+            startElement(child, depth);
+        }
+    }
+}
 
 } // namespace
 
@@ -196,7 +271,7 @@ String XmlWriterNode::toString(bool indent) const {
         }
     }
     std::string text;
-    rapidxml::print(std::back_inserter(text), *top, indent ? 0 : rapidxml::print_no_indenting);
+    printTree(text, top, indent);
     return String::fromUtf8(text.c_str());
 }
 
