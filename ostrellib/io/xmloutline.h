@@ -7,7 +7,7 @@
 //
 // The walk mirrors rapidxml 1.13 (Debian's librapidxml-dev 1.13-3) parsing with flags 0 and takes
 // its character classes from that parser's own lookup tables. Another rapidxml release must be
-// checked against it.
+// checked against it; fuzz/xmlfuzz.cpp compares the two on every input, for several bounds.
 
 #include "ostrellib/common/api.h"
 #include "ostrellib/containers/stack.h"
