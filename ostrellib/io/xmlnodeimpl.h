@@ -79,9 +79,8 @@ public:
     static void build(Impl& root, const Stack<int32_t>& childCounts, int32_t topLevel);
 
 private:
-    // Each answers false, with nothing built, when the tree does not match what it expected.
+    // False, with nothing built, when the parser's tree does not match the outline.
     static bool buildFromOutline(Impl& root, const Stack<int32_t>& childCounts, int32_t topLevel);
-    static bool buildBreadthFirst(Impl& root);
     static void allocate(Impl& root, int64_t count);
     static void release(Impl& root);
     static XmlReaderNode& place(Impl& root, Impl& parent, int64_t slot, Detail::XmlNode* node);

@@ -166,39 +166,10 @@ bool XmlReaderNode::Impl::buildFromOutline(Impl& root, const Stack<int32_t>& chi
     return true;
 }
 
-bool XmlReaderNode::Impl::buildBreadthFirst(Impl& root) {
-    const int64_t count = countElements(root.node);
-    if (count == 0) {
-        return true;
-    }
-    allocate(root, count);
-    int64_t made = 0;
-    auto addChildren = [&](Impl& parent) {
-        parent.children = root.handles + made;
-        for (XmlNode* child = parent.node->first_node(); child != nullptr; child = child->next_sibling()) {
-            if (child->type() == rapidxml::node_element) {
-                if (made == count) {
-                    return false;
-                }
-                place(root, parent, made++, child);
-            }
-        }
-        return true;
-    };
-    bool complete = addChildren(root);
-    for (int64_t i = 0; complete && i < made; ++i) {
-        complete = addChildren(root.elements[i]);
-    }
-    if (!complete) {
-        release(root);
-    }
-    return complete;
-}
-
 void XmlReaderNode::Impl::build(Impl& root, const Stack<int32_t>& childCounts, int32_t topLevel) {
-    // The nesting check walks the text as the parser does, so its outline is the parser's tree;
-    // should the two ever differ, the tree is built from the parser's nodes alone.
-    if (!buildFromOutline(root, childCounts, topLevel) && !buildBreadthFirst(root)) {
+    // The nesting check walks the text as the parser does, so its outline is the parser's tree
+    // (fuzz/xmlfuzz.cpp holds the two to it); a tree that does not match is a broken invariant.
+    if (!buildFromOutline(root, childCounts, topLevel)) {
         throwStop(kStopSource, 190);
     }
 }
