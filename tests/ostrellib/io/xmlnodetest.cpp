@@ -4,10 +4,15 @@
 #include "tests/support/tempfolder.h"
 
 #include <gtest/gtest.h>
+#include <rapidxml/rapidxml.hpp>
+#include <rapidxml/rapidxml_print.hpp>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <sstream>
 #include <string>
 #include <utility>
@@ -211,6 +216,33 @@ TEST(XmlReaderNode, NestingBeyondTheBoundIsUnparsable) {
     EXPECT_EQ(depth, XmlReaderNode::kMaxDepth);
 }
 
+// The nesting check must end each piece of markup where the parser ends it: a check that ends one
+// too early refuses a text the parser reads, one that ends it too late lets the parser recurse
+// without bound.
+TEST(XmlReaderNode, TheNestingCheckEndsMarkupWhereTheParserDoes) {
+    struct Row {
+        const char* name;
+        std::string text;
+        int depth; // 0: unparsable
+    };
+    const Row rows[] = {
+        // "<?>" does not end the instruction: the parser looks for "?>" behind the "<?".
+        {"instruction swallowing a comment start", "<?><!--?>" + nested(100000), 0},
+        {"instruction swallowing elements", "<?><a><a>?>" + nested(XmlReaderNode::kMaxDepth), XmlReaderNode::kMaxDepth},
+        {"declaration", "<?xml ?>" + nested(3), 3},
+        {"instruction", "<?x?>" + nested(3), 3},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        const XmlReaderNode document(S(row.text.c_str()));
+        ASSERT_EQ(document.isEmpty(), row.depth == 0);
+        int depth = 0;
+        for (const XmlReaderNode* node = document.getFirstChild(); node != nullptr; node = node->getFirstChild())
+            ++depth;
+        EXPECT_EQ(depth, row.depth);
+    }
+}
+
 TEST(XmlReaderNode, MarkupInsideValuesCommentsAndSectionsDoesNotCountAsNesting) {
     std::string text = "<r>";
     for (int i = 0; i < 3000; ++i)
@@ -280,16 +312,72 @@ TEST(XmlWriterNode, AddTreeCopiesAReaderSubtree) {
     EXPECT_EQ(U(copy.toString(false)), "<root><a v=\"x\">p</a></root>");
 }
 
-TEST(XmlWriterNode, DeepTreesAreFreedAndCopiedWithoutRecursion) {
+// The deepest nesting of elements in text whose only markup is start, end and empty-element tags;
+// -1 when the tags do not balance.
+int deepestNesting(const std::string& text) {
+    int depth = 0;
+    int deepest = 0;
+    for (size_t i = text.find('<'); i != std::string::npos; i = text.find('<', i + 1)) {
+        const size_t end = text.find('>', i);
+        if (end == std::string::npos)
+            return -1;
+        if (text[i + 1] == '/')
+            --depth;
+        else if (text[end - 1] != '/')
+            deepest = std::max(deepest, ++depth);
+        else
+            deepest = std::max(deepest, depth + 1);
+    }
+    return depth == 0 ? deepest : -1;
+}
+
+// Run by the next test only, in a process whose stack is too small for any recursion over a tree
+// this deep.
+TEST(XmlWriterNodeOnASmallStack, DISABLED_CopiesPrintsAndFreesADeepTree) {
+    constexpr int kChain = 300000;
+    // As deep as a reader tree may be; the parse recurses over it, as its bound allows.
+    const XmlReaderNode deepest(S(nested(XmlReaderNode::kMaxDepth).c_str()));
+    ASSERT_FALSE(deepest.isEmpty());
     XmlWriterNode root(u"r", String());
     XmlWriterNode* node = &root;
-    for (int i = 0; i < 300000; ++i)
-        node = &node->addChild(u"a", String());
-    // Destroying root must not recurse once per level.
+    for (int i = 0; i < kChain; ++i)
+        node = &node->addChild(u"c", String());
+    node->addTree(*deepest.getFirstChild());
+    node->addTree(*deepest.getFirstChild());
+
+    const std::string text = U(root.toString(false));
+    EXPECT_EQ(deepestNesting(text), 1 + kChain + XmlReaderNode::kMaxDepth);
+    std::string copy;
+    for (int i = 1; i < XmlReaderNode::kMaxDepth; ++i)
+        copy += "<a>";
+    copy += "<a/>";
+    for (int i = 1; i < XmlReaderNode::kMaxDepth; ++i)
+        copy += "</a>";
+    std::string expected = "<r>";
+    for (int i = 0; i < kChain; ++i)
+        expected += "<c>";
+    expected += copy + copy;
+    for (int i = 0; i < kChain; ++i)
+        expected += "</c>";
+    expected += "</r>";
+    EXPECT_TRUE(text == expected) << "printed " << text.size() << " bytes, expected " << expected.size();
+    // Destroying root must not recurse either.
+}
+
+TEST(XmlWriterNode, DeepTreesAreFreedAndCopiedWithoutRecursion) {
+    // 1 MiB of stack holds the parse of the reader tree, but not a call per level of 300,000.
+    const std::string self = std::filesystem::read_symlink("/proc/self/exe");
+    std::string output;
+    const int status = runCommand("ulimit -s 1024 && exec '" + self +
+                                      "' --gtest_also_run_disabled_tests"
+                                      " --gtest_filter=XmlWriterNodeOnASmallStack.DISABLED_CopiesPrintsAndFreesADeepTree 2>&1",
+                                  &output);
+    EXPECT_EQ(status, 0) << output;
+    EXPECT_NE(output.find("[  PASSED  ] 1 test."), std::string::npos) << output;
 }
 
 // Our printed text is well-formed to xmllint and reads back, in Python's ElementTree and in our
-// own reader, as the tree we printed.
+// own reader, as the tree we printed; the parser's printer prints that tree as we do.
 TEST(XmlWriterNode, PrintedTextReadsBackTheSameElsewhere) {
     XmlWriterNode database(u"Database", String());
     database.addAttribute(u"version", u"2").addAttribute(u"quotes", S("\"a\" & 'b' <c> \xE2\x82\xAC"));
@@ -322,6 +410,14 @@ TEST(XmlWriterNode, PrintedTextReadsBackTheSameElsewhere) {
         if (writerDump.empty())
             writerDump = ours;
         EXPECT_EQ(ours, writerDump);
+
+        // The parser's own printer, given the tree it reads from our text, prints the same text.
+        std::string bytes = U(text);
+        rapidxml::xml_document<char> peer;
+        peer.parse<0>(bytes.data());
+        std::string printed;
+        rapidxml::print(std::back_inserter(printed), *peer.first_node(), indent ? 0 : rapidxml::print_no_indenting);
+        EXPECT_EQ(printed, U(text));
     }
     // Spot checks that the dump holds what was written.
     EXPECT_NE(writerDump.find(hexOf("  C:/Program Files/\xC3\x84/f2.dll ")), std::string::npos);
