@@ -95,7 +95,7 @@ TEST(StringUtilities, EllipsizeCutsToExactlyMaxLength) {
 
 TEST(StringUtilities, EllipsizeWithAnUnknownPositionIsAStopError) {
     EXPECT_THAT([] { Str::ellipsize(text("abcdefghij"), 5, EllipsisPosition(2)); },
-                OstrelTest::ThrowsOstrelException(OstrelTest::IsStopError("containers\\stringutils", 242)));
+                Ostrel::Test::ThrowsOstrelException(Ostrel::Test::IsStopError("containers\\stringutils", 242)));
     // A text that fits is returned before the position is looked at.
     EXPECT_EQ(utf8(Str::ellipsize(text("abc"), 5, EllipsisPosition(-1))), "abc");
 }
@@ -153,7 +153,7 @@ TEST(StringUtilities, ExportStringsAreQuotedWhenNeeded) {
     EXPECT_EQ(utf8(Str::getExportStringArray(ArrayView<const String>(&one, 1))), "\"a\\\"b\"");
 
     EXPECT_THAT([] { Str::throwReadExportedStringException(text("bad \xC3\xA9scape")); },
-                OstrelTest::ThrowsOstrelException(testing::StrEq("bad \xC3\xA9scape")));
+                Ostrel::Test::ThrowsOstrelException(testing::StrEq("bad \xC3\xA9scape")));
 }
 
 TEST(StringUtilities, SurroundWithCharacterPutsTheOddOneRight) {

@@ -332,11 +332,11 @@ TEST(WriteWholeFile, FullDiskIsAFailure) {
     for (const std::vector<uint8_t>* bytes : {&small, &large}) {
         SCOPED_TRACE(bytes->size());
         EXPECT_THAT([&] { writeBinaryFile(full, ArrayView<const uint8_t>(bytes->data(), int64_t(bytes->size()))); },
-                    OstrelTest::ThrowsOstrelException(HasSubstr("/dev/full")));
+                    Ostrel::Test::ThrowsOstrelException(HasSubstr("/dev/full")));
     }
     EXPECT_THROW(writeTextFile(full, String(u"text"), UTF8, {}), Exception);
     // a folder that does not exist cannot hold the file
     Ostrel::Test::TempFolder folder;
     EXPECT_THAT([&] { writeBinaryFile(Path(text(folder / "no/such.bin")), ArrayView<const uint8_t>(small.data(), 1)); },
-                OstrelTest::ThrowsOstrelException(HasSubstr("Cannot open/read/write file")));
+                Ostrel::Test::ThrowsOstrelException(HasSubstr("Cannot open/read/write file")));
 }

@@ -25,7 +25,7 @@ using namespace Ostrel;
 using Io::Path;
 using Ostrel::Test::readText;
 using Ostrel::Test::writeText;
-using OstrelTest::messageOf;
+using Ostrel::Test::messageOf;
 
 Path P(const std::string& text) { return Path(String::fromUtf8(text.c_str())); }
 std::string U(const String& text) { return text.toUtf8().get(); }
@@ -183,7 +183,7 @@ TEST(PackFileVfs, StoredEntryStreamsSeekWithinTheEntry) {
         EXPECT_EQ(readAll(*in), "3456789");
         in->putBack(buffer, 2);
         EXPECT_EQ(readAll(*in), "89");
-        EXPECT_THAT([&] { in->seekgImpl(0, Io::SeekOrigin(7)); }, OstrelTest::ThrowsOstrelException(OstrelTest::IsStopError("io\\packfilevfs", 56)));
+        EXPECT_THAT([&] { in->seekgImpl(0, Io::SeekOrigin(7)); }, Ostrel::Test::ThrowsOstrelException(Ostrel::Test::IsStopError("io\\packfilevfs", 56)));
     });
 }
 

@@ -331,7 +331,7 @@ TEST_F(Registry, ThrowingObserverStopsTheLaterOnesButTheChangeStays) {
     log.clear();
     thrower->onCall = [] { throw Exception(String(u"observer failed")); };
     EXPECT_THAT([] { setValue(u"HKEY_CURRENT_USER/SOFTWARE/Throw", u"v", 7); },
-                OstrelTest::ThrowsOstrelException(testing::StrEq("observer failed")));
+                Ostrel::Test::ThrowsOstrelException(testing::StrEq("observer failed")));
     EXPECT_THAT(log, ElementsAre("thrower valueSet HKEY_CURRENT_USER\\SOFTWARE\\Throw : v"));
     EXPECT_EQ(getIntValue(u"HKEY_CURRENT_USER/SOFTWARE/Throw", u"v").valueOr(0), 7);
     EXPECT_EQ(thrower.getUseCount(), 1); // the locked pointer was released on the way out
@@ -413,7 +413,7 @@ TEST_F(Registry, CopiesOwnTheirHandles) {
     EXPECT_TRUE(rootCopy.subKeyExists(u"Test"));
 
     const Key broken(u"HKEY_CURRENT_USER\\Broken", HKEY(12345), false);
-    EXPECT_THAT([&] { Key failed(broken); }, OstrelTest::ThrowsOstrelException(testing::StrEq("Failed to duplicate a registry key handle.")));
+    EXPECT_THAT([&] { Key failed(broken); }, Ostrel::Test::ThrowsOstrelException(testing::StrEq("Failed to duplicate a registry key handle.")));
 }
 
 TEST_F(Registry, HandleOfADeletedKeyFailsQuietly) {
