@@ -4,6 +4,7 @@
 #include "ostrellib/utility/utils.h"
 
 #include "tests/support/locales.h"
+#include "tests/support/utf8.h"
 
 #include <gtest/gtest.h>
 
@@ -19,10 +20,9 @@
 
 using namespace Ostrel;
 using Ostrel::Test::localeInstalled;
+using Ostrel::Test::utf8;
 
 namespace {
-
-std::string utf8(const String& text) { return text.toUtf8().get(); }
 
 // Runs check in a fresh process whose environment names locale (the user's locale is read once per
 // process); the child prints "ok" and exits 0 when every check held.
@@ -120,18 +120,18 @@ TEST_F(StringFormatting, FixedDecimals) {
 }
 
 TEST_F(StringFormatting, UnsignedCountsAndMillions) {
-    EXPECT_EQ(utf8(Str::getFormatted(uint64_t(0))), "0");
-    EXPECT_EQ(utf8(Str::getFormatted(uint64_t(99999999))), "99999999");
-    EXPECT_EQ(utf8(Str::getFormatted(uint64_t(100000000))), "100 M");
-    EXPECT_EQ(utf8(Str::getFormatted(uint64_t(123456789))), "123 M");
-    EXPECT_EQ(utf8(Str::getFormatted(UINT64_MAX)), "18446744073709 M");
+    EXPECT_EQ(Str::getFormatted(uint64_t(0)), u"0");
+    EXPECT_EQ(Str::getFormatted(uint64_t(99999999)), u"99999999");
+    EXPECT_EQ(Str::getFormatted(uint64_t(100000000)), u"100 M");
+    EXPECT_EQ(Str::getFormatted(uint64_t(123456789)), u"123 M");
+    EXPECT_EQ(Str::getFormatted(UINT64_MAX), u"18446744073709 M");
 }
 
 TEST_F(StringFormatting, WithoutTrailingZerosAndMemorySizes) {
-    EXPECT_EQ(utf8(Str::getFormattedWithoutTrailingZeros(1.50, 2)), "1.5");
-    EXPECT_EQ(utf8(Str::getFormattedWithoutTrailingZeros(2.0, 1)), "2");
-    EXPECT_EQ(utf8(Str::getFormattedWithoutTrailingZeros(100.0, 0)), "100"); // no point: zeros stay
-    EXPECT_EQ(utf8(Str::getFormattedWithoutTrailingZeros(10.10, 2)), "10.1");
+    EXPECT_EQ(Str::getFormattedWithoutTrailingZeros(1.50, 2), u"1.5");
+    EXPECT_EQ(Str::getFormattedWithoutTrailingZeros(2.0, 1), u"2");
+    EXPECT_EQ(Str::getFormattedWithoutTrailingZeros(100.0, 0), u"100"); // no point: zeros stay
+    EXPECT_EQ(Str::getFormattedWithoutTrailingZeros(10.10, 2), u"10.1");
 
     struct Row {
         uint64_t bytes;
@@ -149,7 +149,7 @@ TEST_F(StringFormatting, WithoutTrailingZerosAndMemorySizes) {
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.bytes);
-        EXPECT_EQ(utf8(Str::getFormattedMemorySize(row.bytes)), row.expected);
+        EXPECT_EQ(Str::getFormattedMemorySize(row.bytes), row.expected);
     }
 }
 
@@ -157,7 +157,7 @@ TEST(UserLocale, UninstalledLocaleFallsBackToClassic) {
     inLocale("xx_XX.UTF-8", []() -> std::string {
         if (Utils::decimalPointCharacter() != u'.')
             return "decimal point is not a full stop";
-        if (utf8(Str::getFormattedMemorySize(1536)) != "1.5 kB")
+        if (Str::getFormattedMemorySize(1536) != u"1.5 kB")
             return "1536 bytes: " + utf8(Str::getFormattedMemorySize(1536));
         return {};
     });
@@ -182,9 +182,9 @@ TEST(UserLocale, GermanDecimalCommaAndGroupingMatchPython) {
             return "decimal point is not a comma";
         if (utf8(Str::getFormatted(1234567.891, 2)) != grouped)
             return "1234567.891: " + utf8(Str::getFormatted(1234567.891, 2)) + " against Python's " + grouped;
-        if (utf8(Str::getFormattedMemorySize(1536)) != "1,5 kB")
+        if (Str::getFormattedMemorySize(1536) != u"1,5 kB")
             return "1536 bytes: " + utf8(Str::getFormattedMemorySize(1536));
-        if (utf8(Str::getFormattedWithoutTrailingZeros(2.0, 2)) != "2")
+        if (Str::getFormattedWithoutTrailingZeros(2.0, 2) != u"2")
             return "2.00 without zeros: " + utf8(Str::getFormattedWithoutTrailingZeros(2.0, 2));
         return {};
     });

@@ -6,6 +6,7 @@
 #include "ostrellib/io/filesystem.h"
 #include "tests/support/ostrelmatchers.h"
 #include "tests/support/tempfolder.h"
+#include "tests/support/utf8.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -29,11 +30,11 @@ extern char** environ;
 using namespace Ostrel;
 using namespace Ostrel::Io;
 using testing::HasSubstr;
+using Ostrel::Test::utf8;
 
 namespace {
 
 String text(const std::string& utf8) { return String::fromUtf8(utf8.c_str()); }
-std::string utf8(const Path& path) { return path.genericStr().toUtf8().get(); }
 
 std::string fileContent(const std::string& path) {
     std::ifstream file(path, std::ios::binary);
