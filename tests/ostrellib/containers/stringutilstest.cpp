@@ -11,15 +11,14 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
 #include <locale>
 #include <optional>
 #include <stdexcept>
-#include <random>
 #include <string>
 
 using namespace Ostrel;
 using Ostrel::Test::localeInstalled;
+using Ostrel::Test::localeMissing;
 using Ostrel::Test::utf8;
 
 namespace {
@@ -42,24 +41,6 @@ void inLocale(const char* locale, Check check) {
         setenv("LC_ALL", saved->c_str(), 1);
     else
         unsetenv("LC_ALL");
-}
-
-// Makes de_DE.UTF-8 available: the installed one, or one compiled with localedef into a fresh
-// folder (made) that LOCPATH then names for this process and its children. False when neither
-// works.
-bool provideGermanLocale(std::filesystem::path& made) {
-    if (localeInstalled("de_DE.UTF-8"))
-        return true;
-    const std::filesystem::path folder =
-        std::filesystem::temp_directory_path() / ("ostrel-locales-" + std::to_string(std::random_device()()));
-    std::filesystem::create_directories(folder);
-    made = folder;
-    const std::string command =
-        "localedef -i de_DE -f UTF-8 '" + (folder / "de_DE.UTF-8").string() + "' > /dev/null 2>&1";
-    if (std::system(command.c_str()) != 0)
-        return false;
-    setenv("LOCPATH", folder.c_str(), 1);
-    return localeInstalled("de_DE.UTF-8");
 }
 
 // What Python's locale module (the C library's formatting) makes of value with thousands grouping
@@ -164,18 +145,7 @@ TEST(UserLocale, UninstalledLocaleFallsBackToClassic) {
 }
 
 TEST(UserLocale, GermanDecimalCommaAndGroupingMatchPython) {
-    std::filesystem::path made;
-    struct CleanUp {
-        std::filesystem::path& folder;
-        ~CleanUp() {
-            if (!folder.empty()) {
-                unsetenv("LOCPATH");
-                std::filesystem::remove_all(folder);
-            }
-        }
-    } cleanUp {made};
-    if (!provideGermanLocale(made))
-        GTEST_SKIP() << "de_DE.UTF-8 is neither installed nor can localedef make it";
+    ASSERT_TRUE(localeInstalled("de_DE.UTF-8")) << localeMissing("de_DE.UTF-8");
     const std::string grouped = pythonGrouped("de_DE.UTF-8", 1234567.891, 2);
     inLocale("de_DE.UTF-8", [grouped]() -> std::string {
         if (Utils::decimalPointCharacter() != u',')

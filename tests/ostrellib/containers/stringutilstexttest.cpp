@@ -23,6 +23,7 @@
 
 using namespace Ostrel;
 using Ostrel::Test::localeInstalled;
+using Ostrel::Test::localeMissing;
 using Ostrel::Test::utf8;
 
 namespace {
@@ -227,13 +228,6 @@ TEST(StringUtilities, RenderPassMessages) {
 // date(1) run in the same environment.
 class UserLocaleTexts : public testing::Test {
 protected:
-    static void SetUpTestSuite() {
-        if (!localeInstalled("de_DE.UTF-8")) {
-            // Generated once per machine; concurrent test processes take turns.
-            std::system("flock /tmp/ostrel-localedef.lock localedef -i de_DE -f UTF-8 de_DE.UTF-8 2>/dev/null");
-        }
-    }
-
     void SetUp() override {
         for (const char* name : kLocaleVariables) {
             const char* value = std::getenv(name);
@@ -275,7 +269,7 @@ TEST_F(UserLocaleTexts, MatchPrintfAndDateInEachLocale) {
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
         if (row.needsGerman && !localeInstalled("de_DE.UTF-8")) {
-            ADD_FAILURE() << "de_DE.UTF-8 could not be generated (localedef -i de_DE -f UTF-8 de_DE.UTF-8)";
+            ADD_FAILURE() << localeMissing("de_DE.UTF-8");
             continue;
         }
         setenv(row.variable, row.value, 1);

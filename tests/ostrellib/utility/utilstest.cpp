@@ -167,7 +167,7 @@ TEST(LocaleCharacters, FromTheUsersLocale) {
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
         if (std::strcmp(row.locale, "de_DE.UTF-8") == 0 && !Ostrel::Test::localeInstalled(row.locale)) {
-            std::printf("de_DE.UTF-8 is not installed; its row is left out\n");
+            ADD_FAILURE() << Ostrel::Test::localeMissing(row.locale);
             continue;
         }
         Ostrel::Test::ChildSpec spec;
