@@ -4,6 +4,7 @@
 #include "ostrellib/utility/utils.h"
 
 #include "tests/support/locales.h"
+#include "tests/support/scopedenv.h"
 #include "tests/support/utf8.h"
 
 #include <gtest/gtest.h>
@@ -12,7 +13,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <locale>
-#include <optional>
 #include <stdexcept>
 #include <string>
 
@@ -27,9 +27,7 @@ namespace {
 // process); the child prints "ok" and exits 0 when every check held.
 template <typename Check>
 void inLocale(const char* locale, Check check) {
-    const char* old = std::getenv("LC_ALL");
-    const std::optional<std::string> saved = old ? std::optional<std::string>(old) : std::nullopt;
-    setenv("LC_ALL", locale, 1);
+    const Ostrel::Test::ScopedEnv environment("LC_ALL", locale);
     EXPECT_EXIT(
         {
             const std::string failure = check();
@@ -37,10 +35,6 @@ void inLocale(const char* locale, Check check) {
             std::exit(failure.empty() ? 0 : 1);
         },
         testing::ExitedWithCode(0), "ok");
-    if (saved)
-        setenv("LC_ALL", saved->c_str(), 1);
-    else
-        unsetenv("LC_ALL");
 }
 
 // What Python's locale module (the C library's formatting) makes of value with thousands grouping

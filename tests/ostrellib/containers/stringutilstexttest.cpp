@@ -7,6 +7,7 @@
 
 #include "tests/support/locales.h"
 #include "tests/support/ostrelmatchers.h"
+#include "tests/support/scopedenv.h"
 #include "tests/support/utf8.h"
 
 #include <gmock/gmock.h>
@@ -15,15 +16,15 @@
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
+#include <list>
 #include <locale>
-#include <optional>
 #include <stdexcept>
 #include <string>
-#include <vector>
 
 using namespace Ostrel;
 using Ostrel::Test::localeInstalled;
 using Ostrel::Test::localeMissing;
+using Ostrel::Test::ScopedEnv;
 using Ostrel::Test::utf8;
 
 namespace {
@@ -229,26 +230,14 @@ TEST(StringUtilities, RenderPassMessages) {
 class UserLocaleTexts : public testing::Test {
 protected:
     void SetUp() override {
-        for (const char* name : kLocaleVariables) {
-            const char* value = std::getenv(name);
-            m_saved.push_back(value ? std::optional<std::string>(value) : std::nullopt);
-            unsetenv(name);
-        }
-    }
-
-    void TearDown() override {
-        for (size_t i = 0; i < m_saved.size(); ++i) {
-            if (m_saved[i])
-                setenv(kLocaleVariables[i], m_saved[i]->c_str(), 1);
-            else
-                unsetenv(kLocaleVariables[i]);
-        }
+        for (const char* name : kLocaleVariables)
+            m_cleared.emplace_back(name, nullptr);
     }
 
     static constexpr const char* kLocaleVariables[] = {"LC_ALL", "LC_NUMERIC", "LC_TIME", "LC_CTYPE", "LANG", "TZ"};
 
 private:
-    std::vector<std::optional<std::string>> m_saved;
+    std::list<ScopedEnv> m_cleared;
 };
 
 TEST_F(UserLocaleTexts, MatchPrintfAndDateInEachLocale) {
@@ -272,9 +261,8 @@ TEST_F(UserLocaleTexts, MatchPrintfAndDateInEachLocale) {
             ADD_FAILURE() << localeMissing("de_DE.UTF-8");
             continue;
         }
-        setenv(row.variable, row.value, 1);
-        if (row.timeZone)
-            setenv("TZ", row.timeZone, 1);
+        const ScopedEnv variable(row.variable, row.value);
+        const ScopedEnv zone("TZ", row.timeZone);
 
         const std::string grouped = commandOutput("/usr/bin/printf \"%'.2f\" 1234567.891");
         const std::string count = commandOutput("/usr/bin/printf \"%'d\" 99999999");
@@ -314,8 +302,5 @@ TEST_F(UserLocaleTexts, MatchPrintfAndDateInEachLocale) {
                 std::exit(failure.empty() ? 0 : 1);
             },
             testing::ExitedWithCode(0), "ok");
-
-        unsetenv(row.variable);
-        unsetenv("TZ");
     }
 }

@@ -7,6 +7,7 @@
 #include "ostrellib/platform/host/regformat.h"
 #include "tests/support/ostrelmatchers.h"
 #include "tests/support/filetext.h"
+#include "tests/support/scopedenv.h"
 #include "tests/support/tempfolder.h"
 #include "tests/support/utf8.h"
 
@@ -30,6 +31,7 @@ namespace Fmt = Ostrel::Host::RegFormat;
 using testing::ElementsAre;
 using testing::IsEmpty;
 using Ostrel::Test::readText;
+using Ostrel::Test::ScopedEnv;
 using Ostrel::Test::utf8;
 
 // Records every announcement as one line of text, into a log that several recorders may share.
@@ -174,13 +176,12 @@ TEST_F(Registry, PathsRootsAndLevelsBehaveAsOnWindows) {
          }},
         {"REG_EXPAND_SZ comes back unexpanded, REG_DWORD is no string",
          [] {
-             ::setenv("OSTREL_REGISTRY_TEST", "expanded", 1);
+             const ScopedEnv environment("OSTREL_REGISTRY_TEST", "expanded");
              const Optional<String> text = getStringValue(u"HKEY_USERS/Test", u"exp");
              ASSERT_TRUE(text);
              EXPECT_EQ(*text, u"%OSTREL_REGISTRY_TEST%\\x");
              EXPECT_FALSE(getStringValue(u"HKEY_USERS/Test", u"dw"));
              EXPECT_FALSE(getStringValue(u"HKEY_USERS/Test", u"bin"));
-             ::unsetenv("OSTREL_REGISTRY_TEST");
          }},
         {"integers by type",
          [] {
@@ -429,7 +430,7 @@ TEST_F(Registry, HandleOfADeletedKeyFailsQuietly) {
 }
 
 TEST_F(Registry, EnumerationListsNamesTypesAndBytes) {
-    ::setenv("OSTREL_REGISTRY_TEST", "/opt/here", 1);
+    const ScopedEnv environment("OSTREL_REGISTRY_TEST", "/opt/here");
     std::vector<std::string> seen;
     enumerateRegistryValues(HKEY_USERS, u"Test", [&](const IRegistryValue& value) {
         const Array<std::uint8_t> bytes = value.data();
@@ -438,7 +439,6 @@ TEST_F(Registry, EnumerationListsNamesTypesAndBytes) {
             hex += "0123456789abcdef"[bytes.data[i] >> 4], hex += "0123456789abcdef"[bytes.data[i] & 15];
         seen.push_back(utf8(value.name()) + " " + std::to_string(value.type()) + " " + hex);
     });
-    ::unsetenv("OSTREL_REGISTRY_TEST");
     std::string expanded;
     for (char c : std::string("/opt/here\\x"))
         expanded += "0123456789abcdef"[(c >> 4) & 15], expanded += "0123456789abcdef"[c & 15], expanded += "00";
