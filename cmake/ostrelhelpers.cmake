@@ -8,13 +8,20 @@ if(OSTREL_SANITIZE_THREAD)
   add_compile_options(-fsanitize=thread -fno-omit-frame-pointer)
   add_link_options(-fsanitize=thread)
 endif()
+if(OSTREL_FUZZ)
+  if(NOT CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+    message(FATAL_ERROR "OSTREL_FUZZ needs clang's libFuzzer: configure with -DCMAKE_CXX_COMPILER=clang++")
+  endif()
+  # Everything is instrumented for the fuzzer's coverage; only the fuzz targets link its main.
+  add_compile_options(-fsanitize=fuzzer-no-link)
+endif()
 
 function(ostrel_warnings target)
   target_compile_options(${target} PRIVATE -Wall -Wextra -Wpedantic -Wshadow -Wnon-virtual-dtor
                                            -Wcast-align -Woverloaded-virtual -Wnull-dereference)
   # GCC's uninitialised-use analysis gives false reports on sanitizer-instrumented code (std::regex,
   # std::function moves); the plain build keeps the warning.
-  if(OSTREL_SANITIZE OR OSTREL_SANITIZE_THREAD)
+  if((OSTREL_SANITIZE OR OSTREL_SANITIZE_THREAD) AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
     target_compile_options(${target} PRIVATE -Wno-maybe-uninitialized)
   endif()
   if(OSTREL_WERROR)
@@ -40,4 +47,14 @@ function(ostrel_test name)
   ostrel_warnings(${name})
   target_link_libraries(${name} PRIVATE ${T_LIBS} ostrel_testsupport GTest::gmock GTest::gtest)
   gtest_discover_tests(${name} DISCOVERY_TIMEOUT 120)
+endfunction()
+
+# ostrel_fuzz_target(<name>): the libFuzzer program <name> from <name>.cpp, linked against OstrelLib;
+# the fuzzer's main drives its LLVMFuzzerTestOneInput.
+function(ostrel_fuzz_target name)
+  add_executable(${name} ${name}.cpp)
+  ostrel_warnings(${name})
+  target_compile_options(${name} PRIVATE -fsanitize=fuzzer)
+  target_link_options(${name} PRIVATE -fsanitize=fuzzer)
+  target_link_libraries(${name} PRIVATE OstrelLib)
 endfunction()
