@@ -4,6 +4,7 @@
 #include "tests/support/filetext.h"
 #include "tests/support/ostrelmatchers.h"
 #include "tests/support/tempfolder.h"
+#include "tests/support/utf8.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -25,10 +26,10 @@ using namespace Ostrel;
 using Io::Path;
 using Ostrel::Test::readText;
 using Ostrel::Test::writeText;
-using OstrelTest::messageOf;
+using Ostrel::Test::messageOf;
+using Ostrel::Test::utf8;
 
 Path P(const std::string& text) { return Path(String::fromUtf8(text.c_str())); }
-std::string U(const String& text) { return text.toUtf8().get(); }
 
 // The pack tool of this build.
 std::string tool() { return OSTREL_PACK_TOOL; }
@@ -80,7 +81,7 @@ void forBothSources(const std::string& packPath, const std::function<void(PackFi
 std::vector<std::string> texts(const Stack<Path>& paths) {
     std::vector<std::string> out;
     for (const Path& path : paths)
-        out.push_back(U(path.genericStr()));
+        out.push_back(utf8(path));
     return out;
 }
 
@@ -183,7 +184,7 @@ TEST(PackFileVfs, StoredEntryStreamsSeekWithinTheEntry) {
         EXPECT_EQ(readAll(*in), "3456789");
         in->putBack(buffer, 2);
         EXPECT_EQ(readAll(*in), "89");
-        EXPECT_THAT([&] { in->seekgImpl(0, Io::SeekOrigin(7)); }, OstrelTest::ThrowsOstrelException(OstrelTest::IsStopError("io\\packfilevfs", 56)));
+        EXPECT_THAT([&] { in->seekgImpl(0, Io::SeekOrigin(7)); }, Ostrel::Test::ThrowsOstrelException(Ostrel::Test::IsStopError("io\\packfilevfs", 56)));
     });
 }
 

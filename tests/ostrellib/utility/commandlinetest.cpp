@@ -56,7 +56,7 @@ struct Switches {
         Stack<String> texts;
         for (const std::u16string& input : inputs)
             texts.push(String(input.c_str()));
-        return OstrelTest::messageOf([&] { parser.parseInput(texts); });
+        return Ostrel::Test::messageOf([&] { parser.parseInput(texts); });
     }
 };
 

@@ -5,6 +5,7 @@
 
 #include "tests/ostrellib/utility/utilschild.h"
 #include "tests/support/tempfolder.h"
+#include "tests/support/utf8.h"
 
 #include <gtest/gtest.h>
 
@@ -25,11 +26,9 @@
 
 using namespace Ostrel;
 namespace fs = std::filesystem;
+using Ostrel::Test::utf8;
 
 namespace {
-
-std::string utf8(const String& text) { return text.toUtf8().get(); }
-std::string utf8(const Io::Path& path) { return utf8(path.genericStr()); }
 
 __attribute__((noinline)) int functionInTestProgram() { return 3; }
 int g_variableInTestProgram = 0;

@@ -110,11 +110,11 @@ TEST(Resources, NoTemporaryFolder) {
     ScopedEnv absent("OSTREL_TEST_ABSENT_FOLDERS", "TempPath");
     ScopedEnv temp("TEMP", nullptr);
     ScopedEnv tmp("TMP", nullptr);
-    EXPECT_EQ(OstrelTest::messageOf([] { Resources resources; }), "Could not create temporary resources directory.");
+    EXPECT_EQ(Ostrel::Test::messageOf([] { Resources resources; }), "Could not create temporary resources directory.");
     // a parent folder that cannot hold a new folder
     TempFolder folder;
     Ostrel::Test::writeText(folder / "file", "x");
-    EXPECT_EQ(OstrelTest::messageOf([&] { Resources resources(Io::Path(), Io::Path(text(folder / "file"))); }),
+    EXPECT_EQ(Ostrel::Test::messageOf([&] { Resources resources(Io::Path(), Io::Path(text(folder / "file"))); }),
               "Could not create temporary resources directory.");
 }
 
@@ -191,7 +191,7 @@ TEST(Resources, AFileThatCannotBeWrittenThrows) {
     const std::string folder = std::filesystem::path(utf8(path->genericStr())).parent_path().string();
     // a folder where the file should go
     std::filesystem::create_directory(folder + "/Shared");
-    EXPECT_THAT(OstrelTest::messageOf([&] { (void)resources.getResourcePath(String(u"Shared")); }), testing::HasSubstr("Shared"));
+    EXPECT_THAT(Ostrel::Test::messageOf([&] { (void)resources.getResourcePath(String(u"Shared")); }), testing::HasSubstr("Shared"));
     std::filesystem::remove(folder + "/Shared");
 }
 

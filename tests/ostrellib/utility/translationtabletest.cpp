@@ -214,12 +214,12 @@ TEST_F(TranslationTableTest, AnUnreadableTextCostsNoOtherText) {
     table().registerFile(Io::Path(text(kept)));
     registerText("key,English,German\nr,R,RDe\n");
     // bytes that do not decode: UTF-16 of an odd length
-    EXPECT_THAT(OstrelTest::messageOf([&] { registerText(std::string("\xFF\xFEk\0,\0x\0\n\0y", 11)); }),
+    EXPECT_THAT(Ostrel::Test::messageOf([&] { registerText(std::string("\xFF\xFEk\0,\0x\0\n\0y", 11)); }),
                 testing::Not(testing::IsEmpty()));
     ASSERT_EQ(calls, 4);
     std::filesystem::remove(gone);
 
-    const std::string message = OstrelTest::messageOf([&] { table().switchLanguage(String(u"German")); });
+    const std::string message = Ostrel::Test::messageOf([&] { table().switchLanguage(String(u"German")); });
     EXPECT_THAT(message, testing::HasSubstr("gone.csv"));
     EXPECT_EQ(utf8(table().getCurrentLanguage()), "German");
     EXPECT_EQ(localized("k"), "KDe");
@@ -229,10 +229,10 @@ TEST_F(TranslationTableTest, AnUnreadableTextCostsNoOtherText) {
 
     // a file missing at registration throws there, and stays recorded
     const std::string never = folder / "never.csv";
-    EXPECT_THAT(OstrelTest::messageOf([&] { table().registerFile(Io::Path(text(never))); }), testing::HasSubstr("never.csv"));
+    EXPECT_THAT(Ostrel::Test::messageOf([&] { table().registerFile(Io::Path(text(never))); }), testing::HasSubstr("never.csv"));
     EXPECT_EQ(calls, 5);
     Ostrel::Test::writeText(gone, "key,English,French\ng,G,GFr\n");
-    EXPECT_THAT(OstrelTest::messageOf([&] { table().switchLanguage(String(u"French")); }), testing::HasSubstr("never.csv"));
+    EXPECT_THAT(Ostrel::Test::messageOf([&] { table().switchLanguage(String(u"French")); }), testing::HasSubstr("never.csv"));
     EXPECT_EQ(localized("g"), "GFr");
     EXPECT_EQ(calls, 6);
 }
@@ -242,7 +242,7 @@ TEST_F(TranslationTableTest, AnOddUtf16ResourceThrowsAndChangesNothing) {
     const std::string odd("\xFE\xFF\0k\0,", 7);
     m_texts.push_back(odd);
     const ArrayView<const uint8_t> view(reinterpret_cast<const uint8_t*>(m_texts.back().data()), int64_t(odd.size()));
-    EXPECT_THAT(OstrelTest::messageOf([&] { table().registerResource(view); }), testing::Not(testing::IsEmpty()));
+    EXPECT_THAT(Ostrel::Test::messageOf([&] { table().registerResource(view); }), testing::Not(testing::IsEmpty()));
     EXPECT_EQ(localized("hello"), "Hello");
 }
 

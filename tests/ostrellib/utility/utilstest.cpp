@@ -27,12 +27,6 @@
 
 using namespace Ostrel;
 
-namespace {
-
-std::string utf8(const String& text) { return text.toUtf8().get(); }
-
-} // namespace
-
 TEST(WrapText, Table) {
     struct Row {
         const char* name;
@@ -64,9 +58,9 @@ TEST(WrapText, Table) {
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
-        EXPECT_EQ(utf8(Utils::wrapText(String(row.text), row.width, String(row.prefix))), utf8(String(row.expected)));
+        EXPECT_EQ(Utils::wrapText(String(row.text), row.width, String(row.prefix)), String(row.expected));
     }
-    EXPECT_EQ(utf8(Utils::wrapText(String(u"aaa bbb ccc"), 7)), "aaa bbb\nccc");
+    EXPECT_EQ(Utils::wrapText(String(u"aaa bbb ccc"), 7), u"aaa bbb\nccc");
 }
 
 TEST(Hash, FixedVectors) {
@@ -173,7 +167,7 @@ TEST(LocaleCharacters, FromTheUsersLocale) {
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
         if (std::strcmp(row.locale, "de_DE.UTF-8") == 0 && !Ostrel::Test::localeInstalled(row.locale)) {
-            std::printf("de_DE.UTF-8 is not installed; its row is left out\n");
+            ADD_FAILURE() << Ostrel::Test::localeMissing(row.locale);
             continue;
         }
         Ostrel::Test::ChildSpec spec;
@@ -305,7 +299,7 @@ TEST(ConfigurationValues, ReadFromTheProductKey) {
     }
     const Optional<String> farm = Utils::readConfigurationString(String(u"Farm"));
     ASSERT_TRUE(farm);
-    EXPECT_EQ(utf8(*farm), "Render farm \"north\"");
+    EXPECT_EQ(*farm, u"Render farm \"north\"");
     EXPECT_FALSE(Utils::readConfigurationString(String(u"Threads")));
     EXPECT_FALSE(Utils::readConfigurationString(String(u"Missing")));
 }
