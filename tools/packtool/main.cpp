@@ -1,7 +1,9 @@
 // ostrel-pack: creates, lists, extracts and verifies data packs; "raw" builds deliberately damaged
-// packs for the tests from a description (see kUsage).
+// packs for the tests from a recipe (see kUsage and recipe.h).
 
 #include "tools/packtool/packwriter.h"
+#include "tools/packtool/recipe.h"
+#include "tools/packtool/toolsupport.h"
 
 #include "ostrellib/common/exception.h"
 #include "ostrellib/io/packfilevfs.h"
@@ -13,14 +15,12 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <iostream>
 #include <map>
 #include <memory>
 #include <random>
 #include <set>
 #include <sstream>
-#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -28,7 +28,11 @@ namespace {
 
 namespace fs = std::filesystem;
 using namespace Ostrel;
+using Ostrel::PackTool::fail;
+using Ostrel::PackTool::number;
 using Ostrel::PackTool::PackWriter;
+using Ostrel::PackTool::readFile;
+using Ostrel::PackTool::writeRecipePack;
 
 const char* const kUsage = R"(usage:
   ostrel-pack create OUT.pack FOLDER [--seed N] [--level L] [--store-ext LIST] [--store-below BYTES]
@@ -40,9 +44,9 @@ const char* const kUsage = R"(usage:
   ostrel-pack list PACK              path, size and record index of every entry
   ostrel-pack extract PACK FOLDER    writes every entry below FOLDER
   ostrel-pack verify PACK FOLDER     compares every entry with FOLDER, both ways
-  ostrel-pack raw OUT.pack SPEC      writes exactly what SPEC describes, checked or not
+  ostrel-pack raw OUT.pack RECIPE    writes exactly what RECIPE describes, checked or not
 
-SPEC holds one instruction per line, fields separated by tabs ('#' starts a comment line):
+RECIPE holds one instruction per line, fields separated by tabs ('#' starts a comment line):
   seed N | guard N                          header fields (defaults 0 and 0x36548521)
   entry PATH BYTES [stored|compressed]      a proper record
   record PATH STORED SIZE FLAG BYTES        a record with exactly these fields; BYTES go to the
@@ -61,36 +65,9 @@ mix(z): z = (z ^ z >> 30) * 0xBF58476D1CE4E5B9; z = (z ^ z >> 27) * 0x94D049BB13
 The entry keystream starts at offset 8, the directory keystream afresh at the directory block.
 )";
 
-[[noreturn]] void fail(const std::string& message) { throw std::runtime_error(message); }
-
-std::string readFile(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        fail("cannot read " + path.string());
-    }
-    std::string bytes;
-    in.seekg(0, std::ios::end);
-    bytes.resize(size_t(in.tellg()));
-    in.seekg(0);
-    in.read(bytes.data(), std::streamsize(bytes.size()));
-    if (!in) {
-        fail("cannot read " + path.string());
-    }
-    return bytes;
-}
-
 std::string lower(std::string text) {
     std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return char(std::tolower(c)); });
     return text;
-}
-
-int64_t number(const std::string& text) {
-    size_t used = 0;
-    const long long value = std::stoll(text, &used, 0);
-    if (used != text.size()) {
-        fail("not a number: " + text);
-    }
-    return value;
 }
 
 std::string utf8(const String& text) { return text.toUtf8().get(); }
@@ -324,177 +301,6 @@ int verify(const std::vector<std::string>& args) {
     return problems == 0 ? 0 : 1;
 }
 
-// raw --------------------------------------------------------------------------------------------
-
-std::string unescape(const std::string& text) {
-    std::string out;
-    for (size_t i = 0; i < text.size(); ++i) {
-        if (text[i] != '\\' || i + 1 == text.size()) {
-            out.push_back(text[i]);
-            continue;
-        }
-        const char c = text[++i];
-        switch (c) {
-        case 't': out.push_back('\t'); break;
-        case 'n': out.push_back('\n'); break;
-        case 'r': out.push_back('\r'); break;
-        case '0': out.push_back('\0'); break;
-        case 'x':
-            if (i + 2 >= text.size()) {
-                fail("short \\x escape");
-            }
-            out.push_back(char(std::stoi(text.substr(i + 1, 2), nullptr, 16)));
-            i += 2;
-            break;
-        default: out.push_back(c);
-        }
-    }
-    return out;
-}
-
-std::string bytesOf(const std::string& form, const fs::path& specFolder) {
-    auto after = [&form](size_t prefix) { return form.substr(prefix); };
-    if (form.rfind("hex:", 0) == 0) {
-        const std::string hex = after(4);
-        if (hex.size() % 2 != 0) {
-            fail("odd hex: " + form);
-        }
-        std::string out;
-        for (size_t i = 0; i < hex.size(); i += 2) {
-            out.push_back(char(std::stoi(hex.substr(i, 2), nullptr, 16)));
-        }
-        return out;
-    }
-    if (form.rfind("text:", 0) == 0) {
-        return unescape(after(5));
-    }
-    if (form.rfind("zeros:", 0) == 0) {
-        return std::string(size_t(number(after(6))), '\0');
-    }
-    if (form.rfind("file:", 0) == 0) {
-        return readFile(specFolder / after(5));
-    }
-    if (form.rfind("deflate:", 0) == 0) {
-        return PackTool::deflateBytes(bytesOf(after(8), specFolder), -1);
-    }
-    if (form.rfind("repeat:", 0) == 0 || form.rfind("cut:", 0) == 0) {
-        const size_t colon = form.find(':');
-        const size_t second = form.find(':', colon + 1);
-        if (second == std::string::npos) {
-            fail("bad bytes: " + form);
-        }
-        const int64_t n = number(form.substr(colon + 1, second - colon - 1));
-        const std::string inner = bytesOf(form.substr(second + 1), specFolder);
-        if (form[0] == 'c') {
-            return inner.substr(0, size_t(std::min<int64_t>(n, int64_t(inner.size()))));
-        }
-        std::string out;
-        out.reserve(inner.size() * size_t(n));
-        for (int64_t i = 0; i < n; ++i) {
-            out += inner;
-        }
-        return out;
-    }
-    fail("bad bytes: " + form);
-}
-
-int raw(const std::vector<std::string>& args) {
-    if (args.size() != 2) {
-        fail("raw needs OUT.pack and SPEC");
-    }
-    const fs::path out = args[0];
-    const fs::path specPath = args[1];
-    const fs::path specFolder = specPath.parent_path();
-    std::vector<std::vector<std::string>> lines;
-    {
-        std::ifstream spec(specPath);
-        if (!spec) {
-            fail("cannot read " + specPath.string());
-        }
-        for (std::string line; std::getline(spec, line);) {
-            if (line.empty() || line[0] == '#') {
-                continue;
-            }
-            std::vector<std::string> fields;
-            size_t start = 0;
-            for (size_t tab; (tab = line.find('\t', start)) != std::string::npos; start = tab + 1) {
-                fields.push_back(line.substr(start, tab - start));
-            }
-            fields.push_back(line.substr(start));
-            lines.push_back(fields);
-        }
-    }
-    uint32_t seed = 0;
-    uint32_t guard = PackFileVfs::kGuard;
-    for (const auto& fields : lines) {
-        if (fields[0] == "seed" && fields.size() == 2) {
-            seed = uint32_t(number(fields[1]));
-        } else if (fields[0] == "guard" && fields.size() == 2) {
-            guard = uint32_t(number(fields[1]));
-        }
-    }
-    std::optional<int64_t> truncateTo;
-    std::FILE* file = std::fopen(out.c_str(), "wb");
-    if (file == nullptr) {
-        fail("cannot write " + out.string());
-    }
-    try {
-        PackWriter writer(file, seed, guard);
-        for (const auto& fields : lines) {
-            const std::string& what = fields[0];
-            auto need = [&fields, &what](size_t n) {
-                if (fields.size() < n) {
-                    fail("too few fields for " + what);
-                }
-            };
-            if (what == "seed" || what == "guard") {
-                continue;
-            } else if (what == "entry") {
-                need(3);
-                const bool compress = fields.size() > 3 && fields[3] == "compressed";
-                if (compress) {
-                    const std::string plain = bytesOf(fields[2], specFolder);
-                    const std::string packed = PackTool::deflateBytes(plain, -1);
-                    writer.addRaw(unescape(fields[1]), packed, int64_t(packed.size()), int64_t(plain.size()), 1);
-                } else {
-                    writer.addFile(unescape(fields[1]), bytesOf(fields[2], specFolder), false);
-                }
-            } else if (what == "record") {
-                need(6);
-                const std::string bytes = bytesOf(fields[5], specFolder);
-                const int64_t stored = fields[2] == "auto" ? int64_t(bytes.size()) : number(fields[2]);
-                const int64_t size = fields[3] == "auto" ? stored : number(fields[3]);
-                writer.addRaw(unescape(fields[1]), bytes, stored, size, uint8_t(number(fields[4])));
-            } else if (what == "dir-records") {
-                need(2);
-                writer.setDirectoryRecords(bytesOf(fields[1], specFolder));
-            } else if (what == "dir-block") {
-                need(2);
-                writer.setDirectoryBlock(fields.size() > 1 ? bytesOf(fields[1], specFolder) : std::string());
-            } else if (what == "dir-size") {
-                need(2);
-                writer.setDirectorySize(number(fields[1]));
-            } else if (what == "truncate") {
-                need(2);
-                truncateTo = number(fields[1]);
-            } else {
-                fail("unknown instruction: " + what);
-            }
-        }
-        writer.finish();
-    } catch (...) {
-        std::fclose(file);
-        throw;
-    }
-    if (std::fclose(file) != 0) {
-        fail("cannot write " + out.string());
-    }
-    if (truncateTo) {
-        fs::resize_file(out, uintmax_t(*truncateTo));
-    }
-    return 0;
-}
-
 } // namespace
 
 int main(int argc, char** argv) {
@@ -519,7 +325,11 @@ int main(int argc, char** argv) {
             return verify(args);
         }
         if (command == "raw") {
-            return raw(args);
+            if (args.size() != 2) {
+                fail("raw needs OUT.pack and RECIPE");
+            }
+            writeRecipePack(args[0], args[1]);
+            return 0;
         }
         std::cerr << kUsage;
         return 2;

@@ -35,12 +35,12 @@ std::string tool() { return OSTREL_PACK_TOOL; }
 
 int run(const std::string& command) { return std::system((command + " > /dev/null 2>&1").c_str()); }
 
-// A pack that the tool's raw mode writes from the description (lines of tab-separated fields).
-std::string rawPack(const Ostrel::Test::TempFolder& folder, const std::string& spec, const std::string& name = "raw") {
-    const std::string specPath = folder / (name + ".spec");
+// A pack that the tool's raw mode writes from the recipe (lines of tab-separated fields).
+std::string rawPack(const Ostrel::Test::TempFolder& folder, const std::string& recipe, const std::string& name = "raw") {
+    const std::string recipePath = folder / (name + ".recipe");
     const std::string packPath = folder / (name + ".pack");
-    writeText(specPath, spec);
-    EXPECT_EQ(run(tool() + " raw " + packPath + " " + specPath), 0) << spec;
+    writeText(recipePath, recipe);
+    EXPECT_EQ(run(tool() + " raw " + packPath + " " + recipePath), 0) << recipe;
     return packPath;
 }
 
@@ -234,7 +234,7 @@ TEST(PackFileVfs, DamagedAndHostilePacksAreRefused) {
     const std::string record = "hex:6100" + std::string(34, '0'); // path "a", sizes 0, stored
     struct Row {
         const char* name;
-        std::string spec;
+        std::string recipe;
         std::string message; // exact, or the start of it when it ends in "..."
         const char* open;    // the entry that fails when opened; null: the pack fails to load
     };
@@ -282,7 +282,7 @@ TEST(PackFileVfs, DamagedAndHostilePacksAreRefused) {
     Ostrel::Test::TempFolder folder;
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
-        const std::string packPath = rawPack(folder, row.spec);
+        const std::string packPath = rawPack(folder, row.recipe);
         for (const bool fromMemory : {false, true}) {
             SCOPED_TRACE(fromMemory ? "from memory" : "from the file");
             const std::string bytes = readText(packPath);
