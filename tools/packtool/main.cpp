@@ -72,30 +72,14 @@ std::string lower(std::string text) {
 
 std::string utf8(const String& text) { return text.toUtf8().get(); }
 
-// Why a packed path could not be installed as it is, or null.
-const char* badName(const std::string& path) {
-    if (path.empty() || path.front() == '/' || path.back() == '/') {
-        return "empty, absolute or ending in '/'";
+// Why a packed path could not be installed as it is, or empty.
+std::string badName(const std::string& path) {
+    const String key = String::fromUtf8(path.c_str());
+    if (utf8(key) != path) {
+        return "is not UTF-8";
     }
-    if (utf8(String::fromUtf8(path.c_str())) != path) {
-        return "not UTF-8";
-    }
-    std::stringstream components(path);
-    std::string component;
-    while (std::getline(components, component, '/')) {
-        if (component.empty() || component == "." || component == "..") {
-            return "has an empty, '.' or '..' component";
-        }
-        if (component.back() == '.' || component.back() == ' ') {
-            return "has a component ending in a dot or blank";
-        }
-        for (unsigned char c : component) {
-            if (c < 0x20 || std::strchr("\\:*?\"<>|", c) != nullptr) {
-                return "holds a character Windows does not allow in names";
-            }
-        }
-    }
-    return nullptr;
+    const char16_t* fault = PackFileVfs::entryPathFault(key);
+    return fault != nullptr ? utf8(String(fault)) : std::string();
 }
 
 int create(const std::vector<std::string>& args) {
@@ -142,7 +126,7 @@ int create(const std::vector<std::string>& args) {
             continue;
         }
         const std::string path = fs::relative(it->path(), root).generic_string();
-        if (const char* why = badName(path)) {
+        if (const std::string why = badName(path); !why.empty()) {
             fail("cannot pack '" + path + "': the name " + why);
         }
         const String key = String::fromUtf8(path.c_str());

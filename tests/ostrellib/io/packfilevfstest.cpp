@@ -302,6 +302,91 @@ TEST(PackFileVfs, DamagedAndHostilePacksAreRefused) {
     }
 }
 
+// A path as a recipe field: control characters and backslashes escaped.
+std::string recipeField(const std::string& path) {
+    std::string out;
+    for (const unsigned char c : path) {
+        if (c < 0x20 || c == '\\') {
+            char escape[5];
+            std::snprintf(escape, sizeof escape, "\\x%02x", c);
+            out += escape;
+        } else {
+            out.push_back(char(c));
+        }
+    }
+    return out;
+}
+
+// A name that Windows could not install as it is makes the loader refuse the whole pack before
+// anything is read, and the tool refuse to pack it, by one rule; names that are fine stay fine.
+TEST(PackFileVfs, NamesWindowsCannotInstallAreRefusedByLoaderAndTool) {
+    const char* const character = "holds a character Windows does not allow in names";
+    const char* const trailing = "has a component ending in a dot or blank";
+    const char* const device = "names a device of Windows";
+    struct Row {
+        std::string name;
+        const char* fault;
+    };
+    const Row hostile[] = {
+        {"docs/a.txt:x", character}, // an alternate data stream of docs/a.txt
+        {"docs/a.txt::$DATA", character},
+        {"a*b", character},
+        {"a?b", character},
+        {"a\"b", character},
+        {"a<b", character},
+        {"a>b", character},
+        {"a|b", character},
+        {"tab\there", character},
+        {"docs/line\nbreak", character},
+        {"\x01start", character},
+        {"end\x1f", character},
+        {"docs/trailing.", trailing},
+        {"trailing /x", trailing},
+        {"CON", device},
+        {"docs/nul.txt", device},
+        {"Aux.tar.gz", device},
+        {"prn", device},
+        {"COM1", device},
+        {"com9.log", device},
+        {"LpT5/x", device},
+        {"lpt1 .txt", device},
+    };
+    Ostrel::Test::TempFolder folder;
+    int made = 0;
+    for (const Row& row : hostile) {
+        SCOPED_TRACE(recipeField(row.name));
+        const std::string message = "Invalid data pack: the entry path '" + row.name + "' " + row.fault;
+        const std::string packPath = rawPack(folder, "entry\tdocs/good.txt\ttext:fine\nentry\t" + recipeField(row.name) + "\ttext:x\n");
+        EXPECT_EQ(messageOf([&] { PackFileVfs pack(P(packPath)); }), message);
+        const std::string bytes = readText(packPath);
+        EXPECT_EQ(messageOf([&] { PackFileVfs pack(viewOf(bytes)); }), message);
+
+        const std::string source = folder / ("hostile" + std::to_string(++made));
+        writeText(source + "/docs/good.txt", "fine");
+        writeText(source + "/" + row.name, "x");
+        const std::string refused = folder / "refused.pack";
+        EXPECT_NE(std::system((tool() + " create " + refused + " " + source + " > /dev/null 2> " + folder / "errors").c_str()), 0);
+        EXPECT_THAT(readText(folder / "errors"), ::testing::HasSubstr("cannot pack '" + row.name + "': the name " + row.fault));
+        EXPECT_FALSE(fs::exists(refused));
+    }
+
+    const std::vector<std::string> fine = {
+        "\xc3\x84rger/\xc3\xbc" "ber.txt", "emoji/\xf0\x9f\x98\x80.dat", "a.b.c.txt", ".hidden", "docs/..a", " leading", "a b/c d.txt",
+        "CONSOLE.txt", "com10.txt", "lpt", "nul2", "auxiliary/x", "x.con", "docs/COM1x.txt"};
+    std::string recipe;
+    for (const std::string& name : fine) {
+        recipe += "entry\t" + name + "\ttext:" + name + "\n";
+        writeText(folder / ("fine/" + name), name);
+    }
+    forBothSources(rawPack(folder, recipe), [&](PackFileVfs& pack) {
+        for (const std::string& name : fine)
+            EXPECT_EQ(contentOf(pack, name), name);
+    });
+    const std::string packed = folder / "fine.pack";
+    ASSERT_EQ(run(tool() + " create " + packed + " " + folder / "fine"), 0);
+    EXPECT_EQ(run(tool() + " verify " + packed + " " + folder / "fine"), 0);
+}
+
 TEST(PackFileVfs, PlausibleHighRatiosAndEmptyCompressedEntriesRead) {
     Ostrel::Test::TempFolder folder;
     const std::string packPath = rawPack(folder,
