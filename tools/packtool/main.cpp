@@ -22,6 +22,8 @@
 #include <set>
 #include <sstream>
 #include <string>
+#include <system_error>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -42,7 +44,9 @@ const char* const kUsage = R"(usage:
       random one, which is printed. Names that could not be installed on Windows, and names that
       differ only in case, are refused.
   ostrel-pack list PACK              path, size and record index of every entry
-  ostrel-pack extract PACK FOLDER    writes every entry below FOLDER
+  ostrel-pack extract PACK FOLDER    writes every entry below FOLDER, in key order; an entry
+                                     that cannot be read or written in full leaves no file and
+                                     ends the run (the entries before it stay)
   ostrel-pack verify PACK FOLDER     compares every entry with FOLDER, both ways
   ostrel-pack raw OUT.pack RECIPE    writes exactly what RECIPE describes, checked or not
 
@@ -215,6 +219,67 @@ fs::path targetOf(const fs::path& folder, const std::string& entry) {
     return folder / relative;
 }
 
+// A file written under a temporary name beside its target, which takes the target's name only once
+// it is complete: an entry that fails (damaged, a read error, a full disk) leaves neither a partial
+// file nor the temporary. The name is made here, not by the library's temporary-name service,
+// whose Windows semantics (names taken in any case) cost several lookups per file: extraction
+// makes one temporary per entry.
+class PartFile {
+public:
+    explicit PartFile(const fs::path& target) : m_target(target) {
+        static std::mt19937_64 random{std::random_device()()};
+        for (int attempt = 0; m_file == nullptr; ++attempt) {
+            char name[40];
+            std::snprintf(name, sizeof name, ".ostrel-pack-%016llx.part", static_cast<unsigned long long>(random()));
+            const fs::path temporary = target.parent_path() / name;
+            // "x": created afresh, never an existing file or a link planted under the name.
+            m_file = std::fopen(temporary.c_str(), "wbx");
+            if (m_file != nullptr) {
+                m_temporary = temporary;
+            } else if (errno != EEXIST || attempt == 100) {
+                fail("cannot write " + target.string() + ": " + std::strerror(errno));
+            }
+        }
+    }
+    ~PartFile() {
+        if (m_file != nullptr) {
+            std::fclose(m_file);
+        }
+        if (!m_temporary.empty()) {
+            std::error_code ignored;
+            fs::remove(m_temporary, ignored);
+        }
+    }
+    PartFile(const PartFile&) = delete;
+    PartFile& operator=(const PartFile&) = delete;
+
+    void write(const char* data, size_t size) {
+        if (std::fwrite(data, 1, size, m_file) != size) {
+            fail("cannot write " + m_target.string() + ": " + std::strerror(errno));
+        }
+        m_written += int64_t(size);
+    }
+
+    // Closes the file and gives it the target's name, once it holds the size expected of it.
+    void commit(int64_t size) {
+        if (m_written != size) {
+            fail("cannot extract " + m_target.string() + ": read " + std::to_string(m_written) + " of its " + std::to_string(size) + " bytes");
+        }
+        std::FILE* file = std::exchange(m_file, nullptr);
+        if (std::fclose(file) != 0) {
+            fail("cannot write " + m_target.string() + ": " + std::strerror(errno));
+        }
+        fs::rename(m_temporary, m_target);
+        m_temporary.clear();
+    }
+
+private:
+    fs::path m_target;
+    fs::path m_temporary;
+    std::FILE* m_file = nullptr;
+    int64_t m_written = 0;
+};
+
 int extract(const std::vector<std::string>& args) {
     if (args.size() != 2) {
         fail("extract needs PACK and FOLDER");
@@ -229,22 +294,9 @@ int extract(const std::vector<std::string>& args) {
             fs::create_directories(target.parent_path());
             made = target.parent_path();
         }
-        std::FILE* file = std::fopen(target.c_str(), "wb");
-        if (file == nullptr) {
-            fail("cannot write " + target.string() + ": " + std::strerror(errno));
-        }
-        bool written = true;
-        try {
-            readEntry(*pack.vfs, path, buffer, [&](const char* data, size_t size) {
-                written = written && std::fwrite(data, 1, size, file) == size;
-            });
-        } catch (...) {
-            std::fclose(file);
-            throw;
-        }
-        if (std::fclose(file) != 0 || !written) {
-            fail("cannot write " + target.string());
-        }
+        PartFile file(target);
+        readEntry(*pack.vfs, path, buffer, [&file](const char* data, size_t size) { file.write(data, size); });
+        file.commit(pack.vfs->fileSize(path));
     }
     return 0;
 }

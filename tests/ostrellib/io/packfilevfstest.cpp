@@ -8,6 +8,9 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -405,6 +408,58 @@ TEST(PackFileVfs, APackCutShortAfterMountingThrowsInsteadOfReadingGarbage) {
     PackFileVfs pack(P(packPath));
     fs::resize_file(packPath, 5000);
     EXPECT_THROW(contentOf(pack, "big"), Exception);
+}
+
+// Every regular file below folder, relative to it.
+std::vector<std::string> filesBelow(const std::string& folder) {
+    std::vector<std::string> found;
+    for (const auto& item : fs::recursive_directory_iterator(folder))
+        if (item.is_regular_file())
+            found.push_back(fs::relative(item.path(), folder).generic_string());
+    std::sort(found.begin(), found.end());
+    return found;
+}
+
+// Extraction stops at the first entry it cannot write in full, which leaves neither a partial file
+// nor a temporary; the entries before it stay, and a file the failed entry would have replaced
+// keeps its old content.
+TEST(PackTool, AFailedExtractionLeavesNoPartialFile) {
+    Ostrel::Test::TempFolder folder;
+    struct Row {
+        const char* name;
+        std::string recipe;
+        std::string limit; // a file size limit for the tool, in the shell's blocks; empty: none
+        const char* error;
+    };
+    const Row rows[] = {
+        {"wrong checksum", "record\tdocs/b.txt\tauto\t3\t1\thex:789c4b4c4a0600024d0128\n", "", "Error while uncompressing data"},
+        {"inflates to fewer bytes", "record\tdocs/b.txt\tauto\t10\t1\tdeflate:text:abc\n", "",
+         "Invalid data pack: the entry 'docs/b.txt' does not inflate to its recorded 10 bytes"},
+        {"full disk, stored", "entry\tdocs/b.txt\tzeros:1048576\n", "64", "File too large"},
+        {"full disk, compressed", "entry\tdocs/b.txt\tzeros:1048576\tcompressed\n", "64", "File too large"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        const std::string packPath = rawPack(folder, "entry\tdocs/a.txt\ttext:first\n" + row.recipe + "entry\tdocs/c.txt\ttext:after\n");
+        for (const bool replacing : {false, true}) {
+            SCOPED_TRACE(replacing ? "over an older file" : "into an empty folder");
+            const std::string out = folder / "out";
+            fs::remove_all(out);
+            fs::create_directories(out);
+            if (replacing)
+                writeText(out + "/docs/b.txt", "old");
+            // SIGXFSZ is ignored, so that writing past the limit fails with EFBIG as a full disk fails.
+            const std::string limit = row.limit.empty() ? "" : "trap '' XFSZ; ulimit -f " + row.limit + "; ";
+            const std::string command = limit + "exec " + tool() + " extract " + packPath + " " + out + " 2> " + folder / "errors";
+            EXPECT_EQ(WEXITSTATUS(std::system(("sh -c \"" + command + "\"").c_str())), 2);
+            EXPECT_THAT(readText(folder / "errors"), ::testing::HasSubstr(row.error));
+            EXPECT_EQ(filesBelow(out), replacing ? (std::vector<std::string>{"docs/a.txt", "docs/b.txt"}) : std::vector<std::string>{"docs/a.txt"});
+            EXPECT_EQ(readText(out + "/docs/a.txt"), "first");
+            if (replacing) {
+                EXPECT_EQ(readText(out + "/docs/b.txt"), "old");
+            }
+        }
+    }
 }
 
 // A pack of 100,000 entries mounts from memory and from its file, and every entry reads back as the
