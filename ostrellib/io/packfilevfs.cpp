@@ -7,6 +7,7 @@
 #include "ostrellib/io/deflatestream.h"
 #include "ostrellib/io/filestream.h"
 #include "ostrellib/io/memorystream.h"
+#include "ostrellib/platform/host/cpufeatures.h"
 
 #include <algorithm>
 #include <array>
@@ -148,14 +149,6 @@ __attribute__((target("avx512f,avx512dq"))) void xorWordsWide(uint8_t* data, int
     xorWords(data + 8 * i, words - i, block + uint64_t(i));
 }
 
-bool hasWideMultiply() {
-    static const bool wide = [] {
-        __builtin_cpu_init();
-        return __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512dq");
-    }();
-    return wide;
-}
-
 } // namespace
 
 void PackKeystream::apply(uint8_t* data, int64_t count) {
@@ -167,7 +160,7 @@ void PackKeystream::apply(uint8_t* data, int64_t count) {
     }
     if constexpr (std::endian::native == std::endian::little) {
         const int64_t words = count >> 3;
-        if (words >= 8 && hasWideMultiply()) {
+        if (words >= 8 && Host::hasAvx512Dq()) {
             xorWordsWide(data, words, state >> 3);
         } else {
             xorWords(data, words, state >> 3);
