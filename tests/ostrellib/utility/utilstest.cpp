@@ -143,10 +143,10 @@ TEST(CalendarTime, UtcAndLocalConversions) {
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
-        Ostrel::Test::ChildSpec spec;
-        spec.mode = "calendar";
-        spec.environment = {{"TZ", row.timeZone}, {"OSTREL_UTILS_CHILD_TIME", std::to_string(row.time)}};
-        const Ostrel::Test::ChildResult child = Ostrel::Test::runChild(spec);
+        Ostrel::Test::ChildRun childRun;
+        childRun.mode = "calendar";
+        childRun.environment = {{"TZ", row.timeZone}, {"OSTREL_UTILS_CHILD_TIME", std::to_string(row.time)}};
+        const Ostrel::Test::ChildResult child = Ostrel::Test::runChild(childRun);
         ASSERT_EQ(child.exitCode, 0) << child.err;
         EXPECT_EQ(child.out, std::string(row.local) + "\n" + row.utc + "\n");
     }
@@ -170,10 +170,10 @@ TEST(LocaleCharacters, FromTheUsersLocale) {
             ADD_FAILURE() << Ostrel::Test::localeMissing(row.locale);
             continue;
         }
-        Ostrel::Test::ChildSpec spec;
-        spec.mode = "locale";
-        spec.environment = {{"LC_ALL", row.locale}};
-        const Ostrel::Test::ChildResult child = Ostrel::Test::runChild(spec);
+        Ostrel::Test::ChildRun childRun;
+        childRun.mode = "locale";
+        childRun.environment = {{"LC_ALL", row.locale}};
+        const Ostrel::Test::ChildResult child = Ostrel::Test::runChild(childRun);
         ASSERT_EQ(child.exitCode, 0) << child.err;
         EXPECT_EQ(child.out, row.expected);
     }
@@ -182,10 +182,10 @@ TEST(LocaleCharacters, FromTheUsersLocale) {
 namespace {
 
 std::string fontScaleOfChild(const std::string& display, const std::string& home) {
-    Ostrel::Test::ChildSpec spec;
-    spec.mode = "fontscale";
-    spec.environment = {{"DISPLAY", display}, {"HOME", home}};
-    const Ostrel::Test::ChildResult child = Ostrel::Test::runChild(spec);
+    Ostrel::Test::ChildRun childRun;
+    childRun.mode = "fontscale";
+    childRun.environment = {{"DISPLAY", display}, {"HOME", home}};
+    const Ostrel::Test::ChildResult child = Ostrel::Test::runChild(childRun);
     return child.exitCode == 0 ? child.out : "exit " + std::to_string(child.exitCode) + ": " + child.err;
 }
 
