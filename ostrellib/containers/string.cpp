@@ -2,8 +2,6 @@
 
 #include "ostrellib/containers/utf8codec.h"
 
-#include <emmintrin.h>
-
 #include <algorithm>
 #include <cwctype>
 #include <istream>
@@ -90,21 +88,27 @@ char16_t* putUtf32(char16_t* out, wchar_t wc) {
 
 // First position in [start, last] where pattern (m units, m >= 1) matches.
 int findUnits(const char16_t* text, int start, int last, const char16_t* pattern, int m) {
+    // Eight units at a time in the compiler's portable vector types (SSE2 or NEON code): the lanes
+    // that match the first unit, narrowed to one bit per byte, make a word of hits.
+    typedef uint16_t Units8 __attribute__((vector_size(16)));
+    typedef int16_t SignedUnits8 __attribute__((vector_size(16)));
+    typedef int8_t SignedBytes8 __attribute__((vector_size(8)));
     const char16_t first = pattern[0];
     const size_t restBytes = size_t(m - 1) * sizeof(char16_t);
     int64_t i = start;
-    const __m128i needle = _mm_set1_epi16(short(first));
+    const Units8 needle = Units8{} + uint16_t(first);
     // Candidates i..i+7 all lie at or before last, so the load stays inside the text.
     for (; i + 8 <= int64_t(last) + 1; i += 8) {
-        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + i));
-        unsigned hits = unsigned(_mm_movemask_epi8(_mm_cmpeq_epi16(v, needle)));
-        while (hits != 0) {
-            const int bit = __builtin_ctz(hits);
-            const int64_t pos = i + bit / 2;
+        Units8 v;
+        std::memcpy(&v, text + i, sizeof v);
+        const SignedBytes8 narrowed = __builtin_convertvector(SignedUnits8(v == needle), SignedBytes8);
+        uint64_t hits;
+        std::memcpy(&hits, &narrowed, sizeof hits);
+        for (hits &= 0x0101010101010101u; hits != 0; hits &= hits - 1) {
+            const int64_t pos = i + __builtin_ctzll(hits) / 8;
             if (std::memcmp(text + pos + 1, pattern + 1, restBytes) == 0) {
                 return int(pos);
             }
-            hits &= ~(3u << bit);
         }
     }
     for (; i <= last; ++i) {

@@ -1,7 +1,5 @@
 #include "ostrellib/containers/utf8codec.h"
 
-#include <emmintrin.h>
-
 #include <algorithm>
 #include <cstring>
 
@@ -11,6 +9,15 @@ namespace Detail {
 namespace {
 
 constexpr char16_t kReplacement = 0xFFFD;
+
+// The compiler's portable vector types: SSE2 code on x86-64, NEON on ARM, plain words elsewhere.
+typedef uint8_t Bytes16 __attribute__((vector_size(16)));
+typedef int8_t SignedBytes16 __attribute__((vector_size(16)));
+typedef uint16_t Units16 __attribute__((vector_size(32)));
+typedef int16_t SignedUnits8 __attribute__((vector_size(16)));
+typedef int16_t SignedUnits16 __attribute__((vector_size(32)));
+
+constexpr uint64_t kHighBits = 0x8080808080808080u;
 
 bool isHighSurrogate(uint32_t u) { return u >= 0xD800 && u <= 0xDBFF; }
 bool isLowSurrogate(uint32_t u) { return u >= 0xDC00 && u <= 0xDFFF; }
@@ -75,7 +82,6 @@ size_t decodeOneSlow(const unsigned char* in, size_t i, size_t n, char16_t*& o) 
 size_t decodeUtf8(const unsigned char* in, size_t n, char16_t* out) {
     size_t i = 0;
     char16_t* o = out;
-    const __m128i zero = _mm_setzero_si128();
     while (i < n) {
         const unsigned b = in[i];
         if (b < 0x80) {
@@ -89,12 +95,18 @@ size_t decodeUtf8(const unsigned char* in, size_t n, char16_t* out) {
             } while (i < shortRun && in[i] < 0x80);
             if (i == shortRun) {
                 while (i + 16 <= n) {
-                    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + i));
-                    const int high = _mm_movemask_epi8(v);
-                    _mm_storeu_si128(reinterpret_cast<__m128i*>(o), _mm_unpacklo_epi8(v, zero));
-                    _mm_storeu_si128(reinterpret_cast<__m128i*>(o + 8), _mm_unpackhi_epi8(v, zero));
-                    if (high != 0) {
-                        const size_t ascii = size_t(__builtin_ctz(unsigned(high)));
+                    Bytes16 v;
+                    std::memcpy(&v, in + i, sizeof v);
+                    const Units16 wide = __builtin_convertvector(v, Units16);
+                    std::memcpy(o, &wide, sizeof wide);
+                    uint64_t lo;
+                    uint64_t hi;
+                    std::memcpy(&lo, in + i, sizeof lo);
+                    std::memcpy(&hi, in + i + 8, sizeof hi);
+                    lo &= kHighBits;
+                    hi &= kHighBits;
+                    if ((lo | hi) != 0) {
+                        const size_t ascii = lo != 0 ? size_t(__builtin_ctzll(lo)) / 8 : 8 + size_t(__builtin_ctzll(hi)) / 8;
                         i += ascii;
                         o += ascii;
                         break;
@@ -176,8 +188,6 @@ int64_t utf8Length(const char16_t* in, int n) {
 size_t encodeUtf8(const char16_t* in, int n, unsigned char* out) {
     int i = 0;
     unsigned char* o = out;
-    const __m128i zero = _mm_setzero_si128();
-    const __m128i limit = _mm_set1_epi16(0x80);
     while (i < n) {
         uint32_t u = in[i];
         if (u - 1 < 0x7F) {
@@ -192,14 +202,19 @@ size_t encodeUtf8(const char16_t* in, int n, unsigned char* out) {
                 continue;
             }
             while (n - i >= 16) {
-                const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + i));
-                const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + i + 8));
-                const __m128i okA = _mm_and_si128(_mm_cmpgt_epi16(a, zero), _mm_cmplt_epi16(a, limit));
-                const __m128i okB = _mm_and_si128(_mm_cmpgt_epi16(b, zero), _mm_cmplt_epi16(b, limit));
-                if (_mm_movemask_epi8(_mm_and_si128(okA, okB)) != 0xFFFF) {
+                SignedUnits8 a;
+                SignedUnits8 b;
+                std::memcpy(&a, in + i, sizeof a);
+                std::memcpy(&b, in + i + 8, sizeof b);
+                const SignedUnits8 ok = (a > 0) & (a < 0x80) & (b > 0) & (b < 0x80);
+                uint64_t halves[2];
+                std::memcpy(halves, &ok, sizeof halves);
+                if ((halves[0] & halves[1]) != ~uint64_t(0)) {
                     break;
                 }
-                _mm_storeu_si128(reinterpret_cast<__m128i*>(o), _mm_packus_epi16(a, b));
+                const Bytes16 packed = __builtin_shufflevector(Bytes16(a), Bytes16(b), 0, 2, 4, 6, 8, 10, 12, 14, 16, 18,
+                                                               20, 22, 24, 26, 28, 30);
+                std::memcpy(o, &packed, sizeof packed);
                 i += 16;
                 o += 16;
             }
@@ -255,12 +270,11 @@ size_t encodeUtf8(const char16_t* in, int n, unsigned char* out) {
 
 void widenSigned(const char* in, size_t n, char16_t* out) {
     size_t i = 0;
-    const __m128i zero = _mm_setzero_si128();
     for (; i + 16 <= n; i += 16) {
-        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + i));
-        const __m128i sign = _mm_cmpgt_epi8(zero, v);
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), _mm_unpacklo_epi8(v, sign));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i + 8), _mm_unpackhi_epi8(v, sign));
+        SignedBytes16 v;
+        std::memcpy(&v, in + i, sizeof v);
+        const SignedUnits16 wide = __builtin_convertvector(v, SignedUnits16);
+        std::memcpy(out + i, &wide, sizeof wide);
     }
     for (; i < n; ++i) {
         out[i] = char16_t(int16_t(static_cast<signed char>(in[i])));
