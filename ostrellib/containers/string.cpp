@@ -333,7 +333,8 @@ String::CharBuffer<char> String::toUtf8() const {
     }
     buffer.data = allocateElements<char>(bytes);
     buffer.capacity = int32_t(bytes);
-    const size_t written = Detail::encodeUtf8(data, length, reinterpret_cast<unsigned char*>(buffer.data));
+    const size_t written =
+        Detail::encodeUtf8(data, length, reinterpret_cast<unsigned char*>(buffer.data), size_t(bytes - 1));
     buffer.data[written] = 0;
     buffer.size = int32_t(written + 1);
     return buffer;

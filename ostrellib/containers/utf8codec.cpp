@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <cstring>
 
+// Both fast paths read the text in words and take the first byte or unit from the low end.
+static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__, "the codec's word reads assume little-endian order");
+
 namespace Ostrel {
 namespace Detail {
 
@@ -13,19 +16,46 @@ constexpr char16_t kReplacement = 0xFFFD;
 // The compiler's portable vector types: SSE2 code on x86-64, NEON on ARM, plain words elsewhere.
 typedef uint8_t Bytes16 __attribute__((vector_size(16)));
 typedef int8_t SignedBytes16 __attribute__((vector_size(16)));
-typedef uint16_t Units16 __attribute__((vector_size(32)));
+typedef int8_t SignedBytes8 __attribute__((vector_size(8)));
 typedef int16_t SignedUnits8 __attribute__((vector_size(16)));
+typedef uint16_t Units16 __attribute__((vector_size(32)));
 typedef int16_t SignedUnits16 __attribute__((vector_size(32)));
 
 constexpr uint64_t kHighBits = 0x8080808080808080u;
 
-bool isHighSurrogate(uint32_t u) { return u >= 0xD800 && u <= 0xDBFF; }
-bool isLowSurrogate(uint32_t u) { return u >= 0xDC00 && u <= 0xDFFF; }
+// For words and 16-byte vectors.
+template <typename T>
+T load(const void* p) {
+    T value;
+    std::memcpy(&value, p, sizeof value);
+    return value;
+}
+
+template <typename T>
+void store(void* p, const T& value) {
+    std::memcpy(p, &value, sizeof value);
+}
+
+// 0xFF in the byte of each unit that is 1..7F, else 0. Vectors stay 16 bytes wide: SSE2 compares
+// signed 16-bit lanes only, and GCC splits wider comparisons lane by lane.
+uint64_t asciiLanes(SignedUnits8 units) {
+    const SignedBytes8 lanes = __builtin_convertvector((units > 0) & (units < 0x80), SignedBytes8);
+    return load<uint64_t>(&lanes);
+}
+
+bool isHighSurrogate(uint32_t u) { return u - 0xD800 < 0x400; }
+bool isLowSurrogate(uint32_t u) { return u - 0xDC00 < 0x400; }
+
+// What decodeOneSlow did: the bytes it consumed and where the output continues. Returned, not
+// passed by reference, so that the callers keep their output pointer in a register.
+struct SlowStep {
+    size_t bytes;
+    char16_t* out;
+};
 
 // The slow path of one sequence: lead byte b at in[i], n bytes in all. Writes one unit or a pair
-// for a well-formed sequence, or one U+FFFD for the maximal ill-formed subpart, and returns the
-// bytes it consumed.
-size_t decodeOneSlow(const unsigned char* in, size_t i, size_t n, char16_t*& o) {
+// for a well-formed sequence, or one U+FFFD for the maximal ill-formed subpart.
+SlowStep decodeOneSlow(const unsigned char* in, size_t i, size_t n, char16_t* o) {
     const unsigned b = in[i];
     // Second-byte range per lead byte (Unicode table 3-7); later trail bytes are 80..BF.
     unsigned lo = 0x80;
@@ -49,7 +79,7 @@ size_t decodeOneSlow(const unsigned char* in, size_t i, size_t n, char16_t*& o) 
         }
     } else {
         *o++ = kReplacement;
-        return 1;
+        return {1, o};
     }
     uint32_t cp = b & (0x3F >> trails);
     size_t k = 1;
@@ -65,7 +95,7 @@ size_t decodeOneSlow(const unsigned char* in, size_t i, size_t n, char16_t*& o) 
     }
     if (k <= trails) {
         *o++ = kReplacement;
-        return k;
+        return {k, o};
     }
     if (cp >= 0x10000) {
         cp -= 0x10000;
@@ -74,92 +104,68 @@ size_t decodeOneSlow(const unsigned char* in, size_t i, size_t n, char16_t*& o) 
     } else {
         *o++ = char16_t(cp);
     }
-    return k;
+    return {k, o};
 }
 
 } // namespace
 
 size_t decodeUtf8(const unsigned char* in, size_t n, char16_t* out) {
-    size_t i = 0;
+    const unsigned char* p = in;
+    const unsigned char* const end = in + n;
     char16_t* o = out;
-    while (i < n) {
-        const unsigned b = in[i];
-        if (b < 0x80) {
-            // Short ASCII runs (blanks and punctuation between words of other scripts) go byte by
-            // byte; past a few bytes the run is taken 16 at a time. Output never runs ahead of input,
-            // so a full 16-unit store always fits.
-            const size_t shortRun = std::min(n, i + 4);
-            do {
-                *o++ = char16_t(in[i]);
-                ++i;
-            } while (i < shortRun && in[i] < 0x80);
-            if (i == shortRun) {
-                while (i + 16 <= n) {
-                    Bytes16 v;
-                    std::memcpy(&v, in + i, sizeof v);
-                    const Units16 wide = __builtin_convertvector(v, Units16);
-                    std::memcpy(o, &wide, sizeof wide);
-                    uint64_t lo;
-                    uint64_t hi;
-                    std::memcpy(&lo, in + i, sizeof lo);
-                    std::memcpy(&hi, in + i + 8, sizeof hi);
-                    lo &= kHighBits;
-                    hi &= kHighBits;
-                    if ((lo | hi) != 0) {
-                        const size_t ascii = lo != 0 ? size_t(__builtin_ctzll(lo)) / 8 : 8 + size_t(__builtin_ctzll(hi)) / 8;
-                        i += ascii;
-                        o += ascii;
-                        break;
-                    }
-                    i += 16;
-                    o += 16;
-                }
-            }
+    // While 16 bytes remain: ASCII goes 16 bytes at a time, widened whole (the units past the run
+    // are overwritten next, and o never runs ahead of p, so the store fits); every other
+    // character is read from one 4-byte word, with the rare cases and all errors left to
+    // decodeOneSlow.
+    while (end - p >= 16) {
+        const uint64_t high0 = load<uint64_t>(p) & kHighBits;
+        const uint64_t high1 = load<uint64_t>(p + 8) & kHighBits;
+        store(o, __builtin_convertvector(load<Bytes16>(p), Units16));
+        if ((high0 | high1) == 0) {
+            p += 16;
+            o += 16;
             continue;
         }
-        // Runs of well-formed two- or three-byte sequences (one script) stay in a tight loop;
-        // four-byte sequences, errors and the end of the text go through the table.
-        const size_t runStart = i;
-        if (b - 0xC2 <= 0xDF - 0xC2) {
-            // Two characters per step while four bytes read as two well-formed pairs (leads C2..DF).
-            while (i + 4 <= n) {
-                uint32_t w;
-                std::memcpy(&w, in + i, sizeof w);
-                if ((w & 0xC0E0C0E0u) != 0x80C080C0u || (w & 0x001E0000u) == 0 || (w & 0x0000001Eu) == 0) {
-                    break;
-                }
-                o[0] = char16_t(((w & 0x1F) << 6) | ((w >> 8) & 0x3F));
-                o[1] = char16_t((((w >> 16) & 0x1F) << 6) | ((w >> 24) & 0x3F));
-                o += 2;
-                i += 4;
+        const size_t ascii = high0 != 0 ? size_t(__builtin_ctzll(high0)) / 8 : 8 + size_t(__builtin_ctzll(high1)) / 8;
+        p += ascii;
+        o += ascii;
+        while (end - p >= 4 && *p >= 0x80) {
+            const uint32_t w = load<uint32_t>(p);
+            if ((w & 0xC0E0) == 0x80C0 && (w & 0x1E) != 0) { // C2..DF, one trail byte
+                *o++ = char16_t(((w & 0x1F) << 6) | ((w >> 8) & 0x3F));
+                p += 2;
+                continue;
             }
-            while (i + 1 < n) {
-                const unsigned lead = in[i];
-                const unsigned t = in[i + 1];
-                if (lead - 0xC2 > 0xDF - 0xC2 || (t & 0xC0) != 0x80) {
-                    break;
+            if ((w & 0xC0C0F0) == 0x8080E0) { // E0..EF, two trail bytes: not overlong, not a surrogate
+                const uint32_t cp = ((w & 0x0F) << 12) | ((w >> 2) & 0xFC0) | ((w >> 16) & 0x3F);
+                if (cp >= 0x800 && (cp & 0xF800) != 0xD800) {
+                    *o++ = char16_t(cp);
+                    p += 3;
+                    continue;
                 }
-                *o++ = char16_t(((lead & 0x1F) << 6) | (t & 0x3F));
-                i += 2;
-            }
-        } else if ((b & 0xF0) == 0xE0) {
-            while (i + 2 < n) {
-                const unsigned lead = in[i];
-                const unsigned t1 = in[i + 1];
-                const unsigned t2 = in[i + 2];
-                const uint32_t cp = ((lead & 0x0F) << 12) | ((t1 & 0x3F) << 6) | (t2 & 0x3F);
-                if ((lead & 0xF0) != 0xE0 || ((t1 & 0xC0) | ((t2 & 0xC0) << 8)) != 0x8080 || cp < 0x800 ||
-                    cp - 0xD800 < 0x800) {
-                    break;
+            } else if ((w & 0xC0C0C0F8) == 0x808080F0) { // F0..F7, three trail bytes: U+10000..U+10FFFF
+                const uint32_t cp = ((w & 0x07) << 18) | ((w << 4) & 0x3F000) | ((w >> 10) & 0xFC0) | (w >> 24 & 0x3F);
+                if (cp - 0x10000 < 0x100000) {
+                    o[0] = char16_t(0xD7C0 + (cp >> 10));
+                    o[1] = char16_t(0xDC00 | (cp & 0x3FF));
+                    o += 2;
+                    p += 4;
+                    continue;
                 }
-                *o++ = char16_t(cp);
-                i += 3;
             }
+            const SlowStep step = decodeOneSlow(in, size_t(p - in), n, o);
+            p += step.bytes;
+            o = step.out;
         }
-        if (i != runStart) {
-            continue;
+    }
+    while (p < end) {
+        if (*p < 0x80) {
+            *o++ = char16_t(*p++);
+        } else {
+            const SlowStep step = decodeOneSlow(in, size_t(p - in), n, o);
+            p += step.bytes;
+            o = step.out;
         }
-        i += decodeOneSlow(in, i, n, o);
     }
     return size_t(o - out);
 }
@@ -185,83 +191,100 @@ int64_t utf8Length(const char16_t* in, int n) {
     return bytes;
 }
 
-size_t encodeUtf8(const char16_t* in, int n, unsigned char* out) {
-    int i = 0;
+size_t encodeUtf8(const char16_t* in, int n, unsigned char* out, size_t room) {
+    const char16_t* p = in;
+    const char16_t* const end = in + n;
     unsigned char* o = out;
-    while (i < n) {
-        uint32_t u = in[i];
-        if (u - 1 < 0x7F) {
-            // Units 1..7F: short runs one by one, then 16 at a time (a zero unit ends the text, so it
-            // leaves this path); a block that does not qualify is finished unit by unit.
-            const int shortRun = n - i > 4 ? i + 4 : n;
-            do {
-                *o++ = (unsigned char)u;
-                ++i;
-            } while (i < shortRun && (u = in[i]) - 1 < 0x7F);
-            if (i != shortRun) {
-                continue;
-            }
-            while (n - i >= 16) {
-                SignedUnits8 a;
-                SignedUnits8 b;
-                std::memcpy(&a, in + i, sizeof a);
-                std::memcpy(&b, in + i + 8, sizeof b);
-                const SignedUnits8 ok = (a > 0) & (a < 0x80) & (b > 0) & (b < 0x80);
-                uint64_t halves[2];
-                std::memcpy(halves, &ok, sizeof halves);
-                if ((halves[0] & halves[1]) != ~uint64_t(0)) {
-                    break;
-                }
-                const Bytes16 packed = __builtin_shufflevector(Bytes16(a), Bytes16(b), 0, 2, 4, 6, 8, 10, 12, 14, 16, 18,
-                                                               20, 22, 24, 26, 28, 30);
-                std::memcpy(o, &packed, sizeof packed);
-                i += 16;
-                o += 16;
-            }
-            while (i < n && (u = in[i]) - 1 < 0x7F) {
-                *o++ = (unsigned char)u;
-                ++i;
-            }
-            continue;
+    unsigned char* const outEnd = out + room;
+    // In chunks whose bounds need no check per character: a chunk ends 15 units before the end, so
+    // that 16-unit reads fit, and it takes no more units than the room left holds at 4 bytes each
+    // besides a 16-byte store (4 bytes per unit is the most any step writes, the overhanging byte
+    // of a word store included). Within it, an ASCII run (units 1..7F) of 4 or more is taken 16 units
+    // at a time, narrowed whole (the bytes past the run are overwritten next); every other
+    // character is one word store of which 2 to 4 bytes count.
+    for (;;) {
+        const size_t unitsLeft = size_t(end - p);
+        const size_t roomLeft = size_t(outEnd - o);
+        if (unitsLeft < 16 || roomLeft < 16) {
+            break;
         }
+        const char16_t* const limit = p + std::min(unitsLeft - 15, (roomLeft - 12) / 4);
+        while (p < limit) {
+            const uint32_t u = *p;
+            if (u - 1 < 0x7F) {
+                if ((load<uint64_t>(p) & 0xFF80FF80FF80FF80u) != 0) {
+                    // A short run (blanks and punctuation between words of other scripts).
+                    *o++ = (unsigned char)u;
+                    ++p;
+                    continue;
+                }
+                size_t run;
+                do {
+                    const SignedUnits8 a = load<SignedUnits8>(p);
+                    const SignedUnits8 b = load<SignedUnits8>(p + 8);
+                    const uint64_t other0 = ~asciiLanes(a);
+                    const uint64_t other1 = ~asciiLanes(b);
+                    store(o, __builtin_shufflevector(Bytes16(a), Bytes16(b), 0, 2, 4, 6, 8, 10, 12, 14, 16, 18, 20, 22,
+                                                     24, 26, 28, 30));
+                    run = other0 != 0   ? size_t(__builtin_ctzll(other0)) / 8
+                          : other1 != 0 ? 8 + size_t(__builtin_ctzll(other1)) / 8
+                                        : 16;
+                    p += run;
+                    o += run;
+                } while (run == 16 && p < limit);
+            } else if (u - 0x80 < 0x800 - 0x80) {
+                // Runs of one script stay in their loop.
+                uint32_t v = u;
+                do {
+                    store(o, uint16_t(0x80C0 | (v >> 6) | ((v & 0x3F) << 8)));
+                    o += 2;
+                    ++p;
+                } while (p < limit && (v = *p) - 0x80 < 0x800 - 0x80);
+            } else if (u - 0xD800 >= 0x800 && u != 0) {
+                uint32_t v = u;
+                do {
+                    store(o, uint32_t(0x8080E0 | (v >> 12) | ((v << 2) & 0x3F00) | ((v & 0x3F) << 16)));
+                    o += 3;
+                    ++p;
+                } while (p < limit && (v = *p) >= 0x800 && v - 0xD800 >= 0x800);
+            } else if (u == 0) {
+                return size_t(o - out);
+            } else if (u < 0xDC00 && isLowSurrogate(p[1])) { // p[1] lies inside: 15 units follow p
+                const uint32_t cp = 0x10000 + ((u - 0xD800) << 10) + (uint32_t(p[1]) - 0xDC00);
+                store(o, uint32_t(0x808080F0 | (cp >> 18) | ((cp >> 4) & 0x3F00) | ((cp << 10) & 0x3F0000) |
+                                  ((cp & 0x3F) << 24)));
+                o += 4;
+                p += 2;
+            } else { // a lone surrogate
+                store(o, uint32_t(0xBDBFEF));
+                o += 3;
+                ++p;
+            }
+        }
+    }
+    while (p < end) {
+        const uint32_t u = *p++;
         if (u == 0) {
             break;
         }
-        if (u < 0x800) {
-            // A run of two-byte characters (one script).
-            do {
-                o[0] = (unsigned char)(0xC0 | (u >> 6));
-                o[1] = (unsigned char)(0x80 | (u & 0x3F));
-                o += 2;
-                ++i;
-            } while (i < n && (u = in[i]) - 0x80 < 0x800 - 0x80);
-            continue;
-        }
-        if (u - 0xD800 >= 0x800) {
-            // A run of three-byte characters.
-            do {
-                o[0] = (unsigned char)(0xE0 | (u >> 12));
-                o[1] = (unsigned char)(0x80 | ((u >> 6) & 0x3F));
-                o[2] = (unsigned char)(0x80 | (u & 0x3F));
-                o += 3;
-                ++i;
-            } while (i < n && (u = in[i]) >= 0x800 && u - 0xD800 >= 0x800);
-            continue;
-        }
-        // A surrogate: a pair gives four bytes, a lone one U+FFFD.
-        ++i;
-        if (u < 0xDC00 && i < n && uint32_t(in[i]) - 0xDC00 < 0x400) {
-            const uint32_t cp = 0x10000 + ((u - 0xD800) << 10) + (uint32_t(in[i]) - 0xDC00);
-            ++i;
+        if (u < 0x80) {
+            *o++ = (unsigned char)u;
+        } else if (u < 0x800) {
+            o[0] = (unsigned char)(0xC0 | (u >> 6));
+            o[1] = (unsigned char)(0x80 | (u & 0x3F));
+            o += 2;
+        } else if (isHighSurrogate(u) && p < end && isLowSurrogate(*p)) {
+            const uint32_t cp = 0x10000 + ((u - 0xD800) << 10) + (uint32_t(*p++) - 0xDC00);
             o[0] = (unsigned char)(0xF0 | (cp >> 18));
             o[1] = (unsigned char)(0x80 | ((cp >> 12) & 0x3F));
             o[2] = (unsigned char)(0x80 | ((cp >> 6) & 0x3F));
             o[3] = (unsigned char)(0x80 | (cp & 0x3F));
             o += 4;
         } else {
-            o[0] = 0xEF;
-            o[1] = 0xBF;
-            o[2] = 0xBD;
+            const uint32_t c = isHighSurrogate(u) || isLowSurrogate(u) ? kReplacement : u;
+            o[0] = (unsigned char)(0xE0 | (c >> 12));
+            o[1] = (unsigned char)(0x80 | ((c >> 6) & 0x3F));
+            o[2] = (unsigned char)(0x80 | (c & 0x3F));
             o += 3;
         }
     }
@@ -271,10 +294,7 @@ size_t encodeUtf8(const char16_t* in, int n, unsigned char* out) {
 void widenSigned(const char* in, size_t n, char16_t* out) {
     size_t i = 0;
     for (; i + 16 <= n; i += 16) {
-        SignedBytes16 v;
-        std::memcpy(&v, in + i, sizeof v);
-        const SignedUnits16 wide = __builtin_convertvector(v, SignedUnits16);
-        std::memcpy(out + i, &wide, sizeof wide);
+        store(out + i, __builtin_convertvector(load<SignedBytes16>(in + i), SignedUnits16));
     }
     for (; i < n; ++i) {
         out[i] = char16_t(int16_t(static_cast<signed char>(in[i])));

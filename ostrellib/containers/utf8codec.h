@@ -27,9 +27,9 @@ size_t decodeUtf8(const unsigned char* in, size_t n, char16_t* out);
 // terminator.
 int64_t utf8Length(const char16_t* in, int n);
 
-// Encodes the units before the first zero among the n at in into out, which holds at least
-// 3 * n bytes. Returns the bytes written (no terminator).
-size_t encodeUtf8(const char16_t* in, int n, unsigned char* out);
+// Encodes the units before the first zero among the n at in into out, which has room for room
+// bytes, at least utf8Length(in, n). Returns the bytes written (no terminator).
+size_t encodeUtf8(const char16_t* in, int n, unsigned char* out, size_t room);
 
 // Widens n bytes to units with sign extension (0x80..0xFF become 0xFF80..0xFFFF), as the 7-bit
 // entry points do.
