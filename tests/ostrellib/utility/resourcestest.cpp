@@ -7,6 +7,7 @@
 #include "tests/support/ostrelmatchers.h"
 #include "tests/support/scopedenv.h"
 #include "tests/support/tempfolder.h"
+#include "tests/support/utf8.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -25,10 +26,10 @@ using Ostrel::Test::readText;
 using Ostrel::Test::ScopedEnv;
 using Ostrel::Test::ScopedPrefix;
 using Ostrel::Test::TempFolder;
+using Ostrel::Test::utf8;
 
 namespace {
 
-std::string utf8(const String& text) { return std::string(text.toUtf8().get()); }
 String text(const std::string& utf8Text) { return String::fromUtf8(utf8Text.c_str()); }
 
 std::string source(const std::string& name) { return readText(std::string(OSTREL_UTILITY_TEST_DIR) + "/resources/" + name); }

@@ -4,11 +4,12 @@
 #include "tests/support/filetext.h"
 #include "tests/support/ostrelmatchers.h"
 #include "tests/support/tempfolder.h"
+#include "tests/ostrellib/io/streampeers.h"
+#include "tests/support/utf8.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include <sys/wait.h>
 
 #include <array>
 #include <cstdio>
@@ -21,10 +22,10 @@
 #include <vector>
 
 using namespace Ostrel;
+using Ostrel::Test::utf8;
 
 namespace {
 
-std::string utf8(const String& text) { return std::string(text.toUtf8().get()); }
 String text(const std::string& utf8Text) { return String::fromUtf8(utf8Text.c_str()); }
 
 std::vector<std::string> languagesOf(const TranslationTable& table) {
@@ -290,15 +291,8 @@ TEST_F(TranslationTableTest, ReadsTablesWrittenByPython) {
     Ostrel::Test::TempFolder folder;
     Ostrel::Test::writeText(folder / "peer.py", kPythonPeer);
     const std::string command = "/usr/bin/python3 '" + folder / "peer.py" + "' '" + folder.path() + "' 2>&1";
-    FILE* pipe = ::popen(command.c_str(), "r");
-    ASSERT_NE(pipe, nullptr);
     std::string output;
-    char buffer[4096];
-    size_t got = 0;
-    while ((got = std::fread(buffer, 1, sizeof buffer, pipe)) > 0)
-        output.append(buffer, got);
-    const int status = ::pclose(pipe);
-    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << output;
+    ASSERT_EQ(Ostrel::Test::runCommand(command, &output), 0) << output;
 
     std::vector<std::pair<std::string, std::string>> expected;
     std::istringstream lines(Ostrel::Test::readText(folder / "expected.txt"));
