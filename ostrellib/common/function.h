@@ -118,6 +118,10 @@ public:
     // A Function with its own copy of the callable; an empty Function clones to an empty one.
     Function clone() const { return m_wrapper ? m_wrapper->clone() : Function(); }
 
+    // The shared callable, held weakly: it expires when the last Function sharing it goes, so a
+    // list of these keeps a callback exactly as long as its owner keeps a copy.
+    WeakPtr<Wrapper> getWeakCallable() const { return WeakPtr<Wrapper>(m_wrapper); }
+
     explicit operator bool() const noexcept { return static_cast<bool>(m_wrapper); }
     friend bool operator==(const Function& function, std::nullptr_t) noexcept { return !function.m_wrapper; }
 

@@ -2,7 +2,7 @@
 
 #include "ostrellib/common/badalloc.h"
 #include "ostrellib/common/stop.h"
-#include "ostrellib/platform/host/memory.h"
+#include "ostrellib/platform/host/heap.h"
 #include "ostrellib/thread/lock.h"
 
 #include <atomic>

@@ -19,8 +19,9 @@
 // of the UTF-8 bytes only, and XmlString::addChild replaces children of exactly the same name.
 //
 // Parsing never throws for bad text: malformed text, and text nested deeper than kMaxDepth elements
-// (which would otherwise exhaust the stack), give an empty node and one debug line. Building the
-// tree and destroying it do not recurse.
+// (which would otherwise exhaust the stack), give an empty node and one debug line. Apart from the
+// parse, which recurses once per level up to that bound, building, copying, printing and destroying
+// the trees do not recurse, however deep they are.
 
 #include "ostrellib/common/api.h"
 #include "ostrellib/common/function.h"

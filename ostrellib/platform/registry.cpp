@@ -2,6 +2,7 @@
 
 #include "ostrellib/common/exception.h"
 #include "ostrellib/containers/stack.h"
+#include "ostrellib/platform/host/regformat.h"
 #include "ostrellib/platform/host/regstore.h"
 
 #include <mutex>
@@ -10,6 +11,20 @@
 namespace Ostrel::WinApi::Registry {
 
 namespace Store = Host::Registry;
+
+// The public header spells the root handles, rights and value types its callers use, and the host
+// spells the same ones; the calls below hand them over as they are, so the two sets must agree.
+static_assert(HKEY_CLASSES_ROOT == HKEY(Store::HKEY_CLASSES_ROOT) && HKEY_CURRENT_USER == HKEY(Store::HKEY_CURRENT_USER) &&
+              HKEY_LOCAL_MACHINE == HKEY(Store::HKEY_LOCAL_MACHINE) && HKEY_USERS == HKEY(Store::HKEY_USERS) &&
+              HKEY_CURRENT_CONFIG == HKEY(Store::HKEY_CURRENT_CONFIG));
+static_assert(KEY_QUERY_VALUE == Store::KEY_QUERY_VALUE && KEY_SET_VALUE == Store::KEY_SET_VALUE &&
+              KEY_CREATE_SUB_KEY == Store::KEY_CREATE_SUB_KEY && KEY_ENUMERATE_SUB_KEYS == Store::KEY_ENUMERATE_SUB_KEYS &&
+              KEY_NOTIFY == Store::KEY_NOTIFY && KEY_READ == Store::KEY_READ && KEY_WRITE == Store::KEY_WRITE &&
+              KEY_ALL_ACCESS == Store::KEY_ALL_ACCESS);
+static_assert(REG_NONE == Host::RegFormat::REG_NONE && REG_SZ == Host::RegFormat::REG_SZ &&
+              REG_EXPAND_SZ == Host::RegFormat::REG_EXPAND_SZ && REG_BINARY == Host::RegFormat::REG_BINARY &&
+              REG_DWORD == Host::RegFormat::REG_DWORD && REG_MULTI_SZ == Host::RegFormat::REG_MULTI_SZ &&
+              REG_QWORD == Host::RegFormat::REG_QWORD);
 
 namespace {
 

@@ -1,11 +1,11 @@
 #include "ostrellib/platform/systeminfo.h"
 
 #include "ostrellib/containers/stringutils.h"
-#include "ostrellib/platform/host/memory.h"
+#include "ostrellib/platform/host/memorystatus.h"
 
 namespace Ostrel {
 
-// The /proc field behind each figure is named in ostrellib/platform/host/memory_linux.cpp:
+// The /proc field behind each figure is named in ostrellib/platform/host/memorystatus_linux.cpp:
 // physical memory MemTotal, commit limit MemTotal + SwapTotal, committed memory of all processes
 // Committed_AS (all of /proc/meminfo), this process's private memory VmData + VmStk of
 // /proc/self/status.

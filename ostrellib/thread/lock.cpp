@@ -1,7 +1,7 @@
 #include "ostrellib/thread/lock.h"
 
 #include "ostrellib/common/memory.h"
-#include "ostrellib/platform/host/thread.h"
+#include "ostrellib/platform/host/locks.h"
 
 #include <system_error>
 #include <utility>
@@ -16,7 +16,7 @@ namespace {
 }
 } // namespace
 
-SimpleLock::SimpleLock() : m_mutex(ostrelMalloc(Host::kMutexStorageSize, Host::kMutexStorageAlignment)) {
+SimpleLock::SimpleLock() : m_mutex(ostrelMalloc(Host::kLockStorageSize, Host::kLockStorageAlignment)) {
     if (const std::error_code error = Host::mutexCreate(m_mutex)) {
         ostrelFree(m_mutex);
         m_mutex = nullptr;

@@ -17,46 +17,21 @@
 
 namespace Ostrel::Host {
 
-namespace {
-
-void writeWhole(int fd, std::string_view message) {
-    const char* data = message.data();
-    size_t left = message.size();
-    while (left > 0) {
-        const ssize_t written = Linux::retryOnEintr([&] { return ::write(fd, data, left); });
-        if (written <= 0)
-            return;
-        data += written;
-        left -= size_t(written);
-    }
-}
-
-} // namespace
-
 void outputDebugString(std::string_view message) {
     const char* file = std::getenv("OSTREL_DEBUG_OUTPUT");
     if (file == nullptr || *file == '\0') {
-        writeWhole(STDERR_FILENO, message);
+        Linux::writeAll(STDERR_FILENO, message);
         return;
     }
     Linux::Fd fd(Linux::retryOnEintr(
         [&] { return ::open(file, O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOCTTY, 0666); }));
     if (fd.valid())
-        writeWhole(fd.get(), message);
+        Linux::writeAll(fd.get(), message);
 }
 
 bool isDebuggerPresent() {
-    Linux::Fd fd(Linux::retryOnEintr([] { return ::open("/proc/self/status", O_RDONLY | O_CLOEXEC); }));
-    if (!fd.valid())
-        return false;
     std::string status;
-    char buffer[4096];
-    for (;;) {
-        const ssize_t got = Linux::retryOnEintr([&] { return ::read(fd.get(), buffer, sizeof buffer); });
-        if (got <= 0)
-            break;
-        status.append(buffer, size_t(got));
-    }
+    Linux::readFile("/proc/self/status", status); // what could be read is searched
     const size_t field = status.find("\nTracerPid:");
     if (field == std::string::npos)
         return false;

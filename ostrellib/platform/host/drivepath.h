@@ -11,7 +11,7 @@
 //   "//?/X:/rest", "//?/UNC/server/share"  ->  as above; the long-path prefix turns the name rules off
 //   "/rest"                                ->  the native path /rest, used as it is
 //   "rest" (relative)                      ->  the working folder joined with rest
-// Choices beyond the platform rules:
+// Choices beyond the rules of host/host.h:
 //   - "." and ".." are resolved on the text, as Win32 does before it reaches the file system, and a
 //     path never climbs above its root ("C:/../x" is "C:/x", "//s/h/.." is "//s/h"), so no spelling
 //     of a drive path leaves its drive folder. Under "//?/" a "." or ".." component is an invalid name.

@@ -6,7 +6,7 @@
 // returns false (or -1, or INVALID_FILE_ATTRIBUTES_VALUE) and leaves a Windows error code in
 // lastError().
 //
-// What a Windows user observes, and the choices made where the platform rules are silent:
+// What a Windows user observes, and the choices made where the rules of host/host.h are silent:
 // - Names under the drive and network folders are looked up without regard to case when the path
 //   does not exist as spelled (the exact spelling wins, else the smallest equal name); created
 //   names keep the case given. Native paths are case-sensitive.

@@ -205,19 +205,9 @@ bool copyContents(int from, int to) {
             return false;
         if (got == 0)
             return true;
-        for (ssize_t done = 0; done < got;) {
-            const ssize_t put = retryOnEintr([&] { return ::write(to, buffer.data() + done, size_t(got - done)); });
-            if (put < 0)
-                return false;
-            done += put;
-        }
+        if (!Linux::writeAll(to, buffer.data(), size_t(got)))
+            return false;
     }
-}
-
-void syncFolder(const std::string& folder) {
-    Fd dir(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (dir.valid())
-        ::fsync(dir.get());
 }
 
 // rename without replacing; falls back to link + unlink where the file system lacks the flag.
@@ -280,7 +270,7 @@ bool moveAcrossFileSystems(const std::string& from, const struct stat& source, c
         setLastErrorFromErrno(error);
         return false;
     }
-    syncFolder(folder);
+    Linux::syncFolder(folder);
     ::unlink(from.c_str()); // a source that cannot be deleted stays; the move has still succeeded
     return true;
 }

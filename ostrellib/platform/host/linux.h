@@ -4,6 +4,10 @@
 // WARNING: include this only from host/*_linux.cpp.
 
 #include <cerrno>
+#include <cstddef>
+#include <fcntl.h>
+#include <string>
+#include <string_view>
 #include <unistd.h>
 #include <utility>
 
@@ -51,5 +55,67 @@ private:
 
 // Records errno, mapped to its Windows code, as the thread's last error; returns that code.
 unsigned long setLastErrorFromErrno(int error = errno);
+
+// Reads from fd until the buffer is full or the file ends; got is the count read. Allocates nothing,
+// for callers that run while the heap is exhausted. False on a read error (got still counts what
+// came before it).
+inline bool readInto(int fd, char* buffer, std::size_t size, std::size_t& got) {
+    got = 0;
+    while (got < size) {
+        const ssize_t part = retryOnEintr([&] { return ::read(fd, buffer + got, size - got); });
+        if (part < 0)
+            return false;
+        if (part == 0)
+            break;
+        got += std::size_t(part);
+    }
+    return true;
+}
+
+// Reads from fd to the end of the file: text holds the bytes read. False on a read error (text
+// still holds what came before it).
+inline bool readAll(int fd, std::string& text) {
+    text.clear();
+    char buffer[65536];
+    for (;;) {
+        std::size_t got = 0;
+        const bool ok = readInto(fd, buffer, sizeof buffer, got);
+        text.append(buffer, got);
+        if (!ok)
+            return false;
+        if (got < sizeof buffer)
+            return true;
+    }
+}
+
+// The whole file at path (readAll of a fresh descriptor); false when it cannot be opened or read.
+inline bool readFile(const char* path, std::string& text) {
+    text.clear();
+    Fd file(retryOnEintr([&] { return ::open(path, O_RDONLY | O_CLOEXEC); }));
+    return file.valid() && readAll(file.get(), text);
+}
+
+// Writes every byte, going on after short writes. False when a write fails or takes nothing (errno
+// tells why).
+inline bool writeAll(int fd, const void* data, std::size_t size) {
+    const char* bytes = static_cast<const char*>(data);
+    while (size > 0) {
+        const ssize_t written = retryOnEintr([&] { return ::write(fd, bytes, size); });
+        if (written <= 0)
+            return false;
+        bytes += written;
+        size -= std::size_t(written);
+    }
+    return true;
+}
+inline bool writeAll(int fd, std::string_view text) { return writeAll(fd, text.data(), text.size()); }
+
+// Makes a folder's entries durable: the fsync of the folder that completes a rename into it. A
+// failure is ignored, as the rename itself has happened.
+inline void syncFolder(const std::string& folder) {
+    Fd dir(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (dir.valid())
+        ::fsync(dir.get());
+}
 
 } // namespace Ostrel::Host::Linux

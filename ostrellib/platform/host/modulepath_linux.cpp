@@ -31,21 +31,6 @@ namespace Ostrel::Host {
 
 namespace {
 
-std::string readAll(const char* file) {
-    Linux::Fd fd(Linux::retryOnEintr([&] { return ::open(file, O_RDONLY | O_CLOEXEC); }));
-    std::string text;
-    if (!fd.valid())
-        return text;
-    char buffer[65536];
-    for (;;) {
-        const ssize_t got = Linux::retryOnEintr([&] { return ::read(fd.get(), buffer, sizeof buffer); });
-        if (got <= 0)
-            break;
-        text.append(buffer, size_t(got));
-    }
-    return text;
-}
-
 // A line of /proc/self/maps: "start-end perms offset major:minor inode   name".
 struct Mapping {
     uintptr_t start = 0;
@@ -73,7 +58,8 @@ std::string unescapeMapsName(const std::string& name) {
 
 std::vector<Mapping> readMappings() {
     std::vector<Mapping> mappings;
-    const std::string text = readAll("/proc/self/maps");
+    std::string text;
+    Linux::readFile("/proc/self/maps", text); // what could be read is used
     size_t pos = 0;
     while (pos < text.size()) {
         size_t end = text.find('\n', pos);
@@ -172,6 +158,26 @@ int findModule(dl_phdr_info* info, size_t /*size*/, void* data) {
     return 1;
 }
 
+// What loadedModules needs of each object, copied while the loader's lock is held.
+struct ListedModule {
+    uintptr_t imageStart = 0;
+    std::string name;
+    bool isProgram = false;
+};
+
+int listModule(dl_phdr_info* info, size_t /*size*/, void* data) {
+    auto& list = *static_cast<std::vector<ListedModule>*>(data);
+    uintptr_t lowest = UINTPTR_MAX;
+    for (int i = 0; i < info->dlpi_phnum; ++i)
+        if (info->dlpi_phdr[i].p_type == PT_LOAD && uintptr_t(info->dlpi_addr + info->dlpi_phdr[i].p_vaddr) < lowest)
+            lowest = uintptr_t(info->dlpi_addr + info->dlpi_phdr[i].p_vaddr);
+    if (lowest == UINTPTR_MAX)
+        return 0;
+    const char* name = info->dlpi_name ? info->dlpi_name : "";
+    list.push_back({lowest, name, list.empty() && name[0] == '\0'});
+    return 0;
+}
+
 } // namespace
 
 std::string executableFilePath() { return inDriveForm(nativeExecutablePath()); }
@@ -188,6 +194,25 @@ std::string moduleFilePath(const void* address) {
     // Opened by a relative name: the kernel knows the whole name. An image without a file (the
     // vDSO that the kernel maps into every process) is no module a Windows program could name.
     return inDriveForm(mappedFileAt(search.imageStart & ~uintptr_t(::getpagesize() - 1)));
+}
+
+std::vector<LoadedModule> loadedModules() {
+    std::vector<ListedModule> listed;
+    ::dl_iterate_phdr(listModule, &listed);
+    const uintptr_t pageMask = ~uintptr_t(::getpagesize() - 1);
+    std::vector<LoadedModule> modules;
+    for (const ListedModule& module : listed) {
+        std::string file;
+        if (module.isProgram)
+            file = executableFilePath();
+        else if (!module.name.empty() && module.name[0] == '/')
+            file = inDriveForm(module.name);
+        else
+            file = inDriveForm(mappedFileAt(module.imageStart & pageMask));
+        if (!file.empty())
+            modules.push_back({reinterpret_cast<const void*>(module.imageStart & pageMask), std::move(file)});
+    }
+    return modules;
 }
 
 } // namespace Ostrel::Host

@@ -366,6 +366,16 @@ bool utf16ToUtf8(std::u16string_view text, std::string& out) {
     return true;
 }
 
+std::string lossyUtf8(std::u16string_view text) {
+    std::string out;
+    if (!utf16ToUtf8(text, out)) {
+        out.clear();
+        for (char16_t unit : text)
+            out.push_back(unit < 0x80 ? static_cast<char>(unit) : '?');
+    }
+    return out;
+}
+
 std::vector<std::uint8_t> stringData(std::u16string_view text) {
     std::vector<std::uint8_t> data;
     data.reserve((text.size() + 1) * 2);

@@ -82,6 +82,9 @@ bool isWritableName(std::u16string_view name);
 // surrogates); utf16ToUtf8 fails on a lone surrogate.
 bool utf8ToUtf16(std::string_view text, std::u16string& out);
 bool utf16ToUtf8(std::u16string_view text, std::string& out);
+// utf16ToUtf8 where a failure must still give a text (names in messages, in lookups): a text with a
+// lone surrogate comes out as ASCII, with "?" for every unit above 0x7F.
+std::string lossyUtf8(std::u16string_view text);
 
 // The data of a REG_SZ value holding the text: its UTF-16LE units and one terminating zero unit.
 std::vector<std::uint8_t> stringData(std::u16string_view text);

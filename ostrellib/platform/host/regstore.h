@@ -41,15 +41,10 @@
 //   number cannot be reused). A killed writer leaves the old file and a stray temporary file,
 //   which the next writer removes.
 // - A new machine (no registry folder yet) is seeded with what Windows itself keeps there and the
-//   callers read: HKLM\SOFTWARE\Microsoft\Windows NT\CurrentVersion (Windows 10, build 19045),
-//   HKLM\HARDWARE\DESCRIPTION\System\CentralProcessor\0\ProcessorNameString (from /proc/cpuinfo),
-//   HKLM\SOFTWARE\Microsoft\Windows\CurrentVersion\Uninstall and the two SOFTWARE\Classes keys. The
-//   folder appears whole (it is filled beside and renamed into place), so a machine a test seeds by
+//   callers read (host/regseed.h lists it). The folder appears whole, so a machine a test seeds by
 //   writing its own registry folder is left as it is.
 // - REG_EXPAND_SZ data read through getValue without RRF_NOEXPAND has its %NAME% references
-//   replaced from this process's environment (the name matched exactly, then without case);
-//   unknown names stay as written. Windows' own variables (ProgramFiles, SystemRoot...) exist only
-//   where the environment defines them.
+//   replaced from this process's environment (host/regexpand.h); unknown names stay as written.
 //
 // All functions may be called from any thread.
 
@@ -59,6 +54,10 @@
 namespace Ostrel::Host::Registry {
 
 using KeyHandle = std::uintptr_t;
+
+// The root handles and rights below, and the value types of host/regformat.h, are the numbers of the
+// Windows calls. The public registry header spells those its callers use once more;
+// ostrellib/platform/registry.cpp asserts that the two agree.
 
 inline constexpr KeyHandle HKEY_CLASSES_ROOT = 0x80000000;
 inline constexpr KeyHandle HKEY_CURRENT_USER = 0x80000001;

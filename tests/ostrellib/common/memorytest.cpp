@@ -23,8 +23,8 @@
 #include <vector>
 
 using namespace Ostrel;
-using OstrelTest::IsStopError;
-using OstrelTest::ThrowsOstrelException;
+using Ostrel::Test::IsStopError;
+using Ostrel::Test::ThrowsOstrelException;
 using testing::HasSubstr;
 
 namespace {
@@ -236,9 +236,13 @@ TEST(Memory, StackTraceNamesExportedFunctionsOnly) {
 }
 
 TEST(Memory, LoadTimeSetUpRanFirst) {
+    // The translation table's release and the command-line gap stand before the reserve.
     const char* const* steps = Detail::loadStepsRun();
-    ASSERT_NE(steps[0], nullptr);
-    EXPECT_STREQ(steps[0], "memory reserve");
+    const char* const expected[] = {"translation table release", "command-line gap", "memory reserve"};
+    for (int i = 0; i < 3; ++i) {
+        ASSERT_NE(steps[i], nullptr);
+        EXPECT_STREQ(steps[i], expected[i]);
+    }
 }
 
 TEST_F(HookedMemoryTest, SizesThatWrapOrOverflowTheHeaderThrowBadAlloc) {

@@ -3,8 +3,6 @@
 // (the program's and a second library's, each embedded at build time).
 
 #include "ostrellib/io/filesystem.h"
-#include "ostrellib/platform/host/knownfolders.h"
-#include "ostrellib/platform/host/resources.h"
 #include "ostrellib/platform/winapi.h"
 #include "tests/ostrellib/platform/resmodule.h"
 #include "tests/support/scopedenv.h"
@@ -14,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <dlfcn.h>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -45,6 +44,12 @@ std::vector<uint8_t> viewBytes(const ArrayView<const uint8_t>& view) {
 }
 
 std::string sourceFile(const std::string& name) { return std::string(OSTREL_PLATFORM_TEST_DIR) + "/" + name; }
+
+// The base address of the loaded object that holds the address, as the dynamic loader reports it.
+const void* loadedBase(const void* address) {
+    Dl_info info {};
+    return ::dladdr(address, &info) ? info.dli_fbase : nullptr;
+}
 
 } // namespace
 
@@ -168,12 +173,12 @@ TEST(WinApiRights, UnprivilegedUserCanElevateOnlyWithTheHelper) {
     const std::string helperPath = withHelper.path() + ":/nonexistent";
     const std::string plainPath = withoutHelper.path() + "::relative";
     EXPECT_EQ(Ostrel::Test::asUnprivilegedUser([&] {
-                  ::setenv("PATH", helperPath.c_str(), 1);
+                  const ScopedEnv path("PATH", helperPath);
                   return rights();
               }),
               4);
     EXPECT_EQ(Ostrel::Test::asUnprivilegedUser([&] {
-                  ::setenv("PATH", plainPath.c_str(), 1);
+                  const ScopedEnv path("PATH", plainPath);
                   return rights();
               }),
               0);
@@ -262,19 +267,6 @@ TEST(WinApiKnownFolder, UnknownAndSwitchedOffFoldersAreAbsent) {
     EXPECT_FALSE(std::filesystem::exists(prefix.path() + "/drive_c/Users/" + loginName() + "/Desktop"));
 }
 
-TEST(HostTempPath, TooSmallABufferGetsTheSizeNeeded) {
-    Ostrel::Test::ScopedPrefix prefix;
-    ScopedEnv noSwitch("OSTREL_TEST_ABSENT_FOLDERS", nullptr);
-    const std::string expected = "C:\\Users\\" + loginName() + "\\AppData\\Local\\Temp\\";
-    std::u16string text;
-    EXPECT_EQ(Host::getTempPath(261, text), expected.size());
-    EXPECT_EQ(std::string(text.begin(), text.end()), expected);
-    EXPECT_EQ(Host::getTempPath(static_cast<unsigned long>(expected.size()), text), expected.size() + 1);
-    EXPECT_TRUE(text.empty());
-    ScopedEnv absent("OSTREL_TEST_ABSENT_FOLDERS", "TempPath");
-    EXPECT_EQ(Host::getTempPath(261, text), 0u);
-}
-
 // GUID texts ---------------------------------------------------------------------------------------
 
 TEST(WinApiGuid, TextRoundTripsAndIsLowerCase) {
@@ -319,9 +311,10 @@ TEST(WinApiResources, EachModuleFindsItsOwnFiles) {
     ASSERT_NE(program, nullptr);
     ASSERT_NE(library, nullptr);
     EXPECT_NE(program, library);
-    EXPECT_EQ(static_cast<const void*>(program), Host::programModule());
+    EXPECT_EQ(static_cast<const void*>(program), loadedBase(reinterpret_cast<const void*>(&loadedBase)));
+    EXPECT_EQ(static_cast<const void*>(library), loadedBase(reinterpret_cast<const void*>(&resModuleHandle)));
     // the library's own handle differs from the core library's
-    EXPECT_NE(static_cast<const void*>(library), Host::moduleFromAddress(reinterpret_cast<const void*>(&getErrorMessage)));
+    EXPECT_NE(static_cast<const void*>(library), loadedBase(reinterpret_cast<const void*>(&getErrorMessage)));
 
     const Optional<ArrayView<const uint8_t>> data = getFileResourceData(program, u"ProgramData");
     ASSERT_TRUE(data);

@@ -1,17 +1,11 @@
 #pragma once
 
-// The process heap and the memory figures of the system and of this process.
+// The memory figures of the system and of this process. They can be read while the heap is
+// exhausted (the out-of-memory report does): nothing here allocates.
 
-#include <cstddef>
 #include <cstdint>
-#include <cstdlib>
 
 namespace Ostrel::Host {
-
-// The C runtime's heap. Inline: these sit on the allocator's hot path. heapAllocate answers null
-// when the heap is exhausted.
-inline void* heapAllocate(size_t size) { return std::malloc(size); }
-inline void heapFree(void* block) { std::free(block); }
 
 // GlobalMemoryStatusEx. Byte counts; a figure that cannot be read is 0.
 struct MemoryStatus {

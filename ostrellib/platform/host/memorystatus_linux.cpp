@@ -1,7 +1,6 @@
-// Stands for the Windows process heap behind the C runtime's malloc, for GlobalMemoryStatusEx and
-// for the process memory counters of K32GetProcessMemoryInfo. The heap is glibc's malloc. The
-// figures come from /proc; the out-of-memory report reads them while the heap is exhausted, so the
-// files are read into buffers on the stack and nothing here allocates.
+// Stands for GlobalMemoryStatusEx and for the process memory counters of K32GetProcessMemoryInfo.
+// The figures come from /proc; the out-of-memory report reads them while the heap is exhausted, so
+// the files are read into buffers on the stack and nothing here allocates.
 //
 // Which /proc field stands for which Windows figure:
 //   totalPhysical  <- MemTotal of /proc/meminfo
@@ -12,7 +11,7 @@
 //   PagefileUsage  <- VmData + VmStk of /proc/self/status (private writable data and stack, the
 //                     memory that Linux charges to the commit total for this process)
 
-#include "ostrellib/platform/host/memory.h"
+#include "ostrellib/platform/host/memorystatus.h"
 #include "ostrellib/platform/host/linux.h"
 
 #include <cstring>
@@ -28,12 +27,7 @@ bool readProcFile(const char* path, char* buffer, size_t size) {
     if (!fd.valid())
         return false;
     size_t used = 0;
-    while (used + 1 < size) {
-        const ssize_t got = Linux::retryOnEintr([&] { return ::read(fd.get(), buffer + used, size - 1 - used); });
-        if (got <= 0)
-            break;
-        used += size_t(got);
-    }
+    Linux::readInto(fd.get(), buffer, size - 1, used); // what came before an error still counts
     buffer[used] = 0;
     return used > 0;
 }
