@@ -2,6 +2,7 @@
 
 #include "ostrellib/platform/host/host.h"
 #include "ostrellib/platform/host/winerror.h"
+#include "tests/support/command.h"
 #include "tests/support/filetext.h"
 #include "tests/support/tempfolder.h"
 #include "tests/support/unprivileged.h"
@@ -23,22 +24,10 @@ namespace {
 namespace fs = std::filesystem;
 using namespace Ostrel::Host;
 using Ostrel::Test::ScopedPrefix;
+using Ostrel::Test::commandOutput;
 using Ostrel::Test::TempFolder;
 using Ostrel::Test::readText;
 using Ostrel::Test::writeText;
-
-std::string runCommand(const std::string& command) {
-    std::string output;
-    if (FILE* pipe = ::popen(command.c_str(), "r")) {
-        char buffer[256];
-        while (size_t n = std::fread(buffer, 1, sizeof buffer, pipe))
-            output.append(buffer, n);
-        ::pclose(pipe);
-    }
-    while (!output.empty() && (output.back() == '\n' || output.back() == '\r'))
-        output.pop_back();
-    return output;
-}
 
 class HostFiles : public ::testing::Test {
 protected:
@@ -394,7 +383,7 @@ TEST_F(HostFiles, TimesAgreeWithPythonAndStatx) {
     ASSERT_TRUE(getFileTime("C:/t.txt", FileTimeKind::LastAccess, access));
     ASSERT_TRUE(getFileTime("C:/t.txt", FileTimeKind::Creation, creation));
     const std::string python = "python3 -c \"import os; s=os.stat('" + host + "'); print(s.st_mtime_ns, s.st_atime_ns)\"";
-    std::istringstream stamps(runCommand(python));
+    std::istringstream stamps(commandOutput(python));
     std::string mtime, atime;
     stamps >> mtime >> atime;
     ASSERT_FALSE(mtime.empty()) << "python3 is needed";
