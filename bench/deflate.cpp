@@ -10,13 +10,12 @@
 #include "bench/support/writefile.h"
 #include "ostrellib/io/deflatestream.h"
 #include "ostrellib/io/memorystream.h"
+#include "tests/support/payload.h"
+#include "tests/support/tempfolder.h"
 
 #include <benchmark/benchmark.h>
 #include <zlib.h> // ZLIB_VERSION only: the library itself is called through OstrelLib
 
-#include <unistd.h>
-
-#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -36,37 +35,6 @@ std::vector<uint8_t> g_payload;
 std::vector<uint8_t> g_compressed; // what our deflate produced, the input of both inflates
 std::vector<uint8_t> g_scratch;
 std::string g_folder;
-
-std::vector<uint8_t> mixedPayload(size_t size) {
-    std::vector<uint8_t> out(size);
-    uint32_t state = 2463534242u;
-    auto next = [&state] {
-        state ^= state << 13;
-        state ^= state >> 17;
-        state ^= state << 5;
-        return state;
-    };
-    static const char* const words[] = {"render ", "pass ", "light ", "shader ", "sample ", "\r\n", "0.5 ", "texture "};
-    size_t at = 0;
-    while (at < size) {
-        const uint32_t kind = next() % 4;
-        const size_t run = std::min<size_t>(1 + next() % 8192, size - at);
-        if (kind == 0) {
-            for (size_t end = at + run; at < end;) {
-                for (const char* word = words[next() % 8]; *word && at < end; ++word)
-                    out[at++] = uint8_t(*word);
-            }
-        } else if (kind == 1) {
-            for (size_t i = 0; i < run; ++i)
-                out[at++] = uint8_t(next());
-        } else {
-            const uint8_t value = uint8_t(next());
-            for (size_t i = 0; i < run; ++i)
-                out[at++] = kind == 2 ? value : uint8_t("abcabd"[i % 6]);
-        }
-    }
-    return out;
-}
 
 int64_t deflateOurs() {
     MemoryOutputStream* target = new MemoryOutputStream(g_scratch.data(), int64_t(g_scratch.size()));
@@ -146,11 +114,9 @@ BENCHMARK(BM_inflate_ours)->Iterations(5)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_inflate_python)->Iterations(5)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv) {
-    char pattern[] = "/tmp/ostrel-bench-deflate-XXXXXX";
-    if (!::mkdtemp(pattern))
-        return 1;
-    g_folder = pattern;
-    g_payload = mixedPayload(kPayloadSize);
+    const Ostrel::Test::TempFolder folder;
+    g_folder = folder.path();
+    g_payload = Ostrel::Test::mixedPayload(kPayloadSize, 1);
     g_scratch.assign(kPayloadSize + kPayloadSize / 100 + (1 << 20), 0);
     const int64_t compressedSize = deflateOurs();
     g_compressed.assign(g_scratch.begin(), g_scratch.begin() + compressedSize);
@@ -184,9 +150,5 @@ int main(int argc, char** argv) {
         std::printf("throughput ratio %s ours / Python zlib: %.3f (target: at least 0.95) %s\n", operation, ratio,
                     ratio >= 0.95 ? "ok" : "BELOW TARGET");
     }
-    std::remove((g_folder + "/payload").c_str());
-    std::remove((g_folder + "/compressed").c_str());
-    std::remove((g_folder + "/peer.py").c_str());
-    ::rmdir(g_folder.c_str());
     return 0;
 }

@@ -6,6 +6,7 @@
 
 #include "bench/support/ratioreporter.h"
 #include "ostrellib/io/filesystem.h"
+#include "tests/support/tempfolder.h"
 
 #include <benchmark/benchmark.h>
 
@@ -26,7 +27,6 @@ constexpr int kFolderFanOut = 10; // 10 x 10 x 10 leaf folders
 constexpr int kFilesPerFolder = 100;
 constexpr int64_t kFileCount = int64_t(kFolderFanOut) * kFolderFanOut * kFolderFanOut * kFilesPerFolder;
 
-std::string g_prefix;
 std::string g_tree;
 
 void makeTree(const std::string& root) {
@@ -71,14 +71,8 @@ void findFiles(benchmark::State& state) {
 } // namespace
 
 int main(int argc, char** argv) {
-    char pattern[] = "/tmp/ostrel-bench-listing-XXXXXX";
-    if (!::mkdtemp(pattern)) {
-        std::perror("mkdtemp");
-        return 1;
-    }
-    g_prefix = pattern;
-    g_tree = g_prefix + "/drive_c/tree";
-    ::setenv("OSTREL_PREFIX", g_prefix.c_str(), 1);
+    const Ostrel::Test::ScopedPrefix prefix;
+    g_tree = prefix.driveC() + "/tree";
     std::printf("making %lld files under %s\n", static_cast<long long>(kFileCount), g_tree.c_str());
     makeTree(g_tree);
     std::system(("find '" + g_tree + "' -type f > /dev/null").c_str()); // warm the cache
@@ -99,7 +93,5 @@ int main(int argc, char** argv) {
                     *ratio <= 2.0 ? "" : "  MISSED");
     }
     benchmark::Shutdown();
-    std::error_code ignored;
-    fs::remove_all(g_prefix, ignored);
     return 0;
 }

@@ -10,10 +10,10 @@
 
 #include "bench/support/ratioreporter.h"
 #include "ostrellib/io/packfilevfs.h"
+#include "tests/support/filetext.h"
+#include "tests/support/tempfolder.h"
 
 #include <benchmark/benchmark.h>
-
-#include <stdlib.h>
 
 #include <algorithm>
 #include <chrono>
@@ -53,19 +53,8 @@ double timed(const std::string& command) {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
-void writeFile(const fs::path& path, const std::string& bytes) {
-    fs::create_directories(path.parent_path());
-    std::ofstream(path, std::ios::binary).write(bytes.data(), std::streamsize(bytes.size()));
-}
-
-void prepare() {
-    std::string base = fs::is_directory("/dev/shm") ? "/dev/shm" : "/tmp";
-    std::string pattern = base + "/ostrel-bench-pack-XXXXXX";
-    if (::mkdtemp(pattern.data()) == nullptr) {
-        std::perror("mkdtemp");
-        std::exit(1);
-    }
-    g_work = pattern;
+void prepare(const std::string& folder) {
+    g_work = folder;
     const fs::path work = g_work;
     std::printf("preparing the trees, packs and tars in %s\n", g_work.c_str());
 
@@ -73,7 +62,7 @@ void prepare() {
         std::string content;
         for (int k = 0; k < i % 9; ++k)
             content += "entry " + std::to_string(i) + " ";
-        writeFile(work / "many" / ("d" + std::to_string(i % 97)) / ("s" + std::to_string(i % 13)) / ("f" + std::to_string(i) + ".txt"),
+        Ostrel::Test::writeText(work / "many" / ("d" + std::to_string(i % 97)) / ("s" + std::to_string(i % 13)) / ("f" + std::to_string(i) + ".txt"),
                   content);
     }
     uint64_t state = 88172645463325252ull;
@@ -89,7 +78,7 @@ void prepare() {
             const uint64_t value = random();
             std::memcpy(content.data() + at, &value, 8);
         }
-        writeFile(work / "stored" / ("d" + std::to_string(i % 16)) / ("f" + std::to_string(i) + ".bin"), content);
+        Ostrel::Test::writeText(work / "stored" / ("d" + std::to_string(i % 16)) / ("f" + std::to_string(i) + ".bin"), content);
     }
     std::vector<std::string> words;
     for (int i = 0; i < 5000; ++i)
@@ -99,7 +88,7 @@ void prepare() {
         while (content.size() < 512 * 1024)
             content += words[random() % words.size()];
         content.resize(512 * 1024);
-        writeFile(work / "compressed" / ("d" + std::to_string(i % 16)) / ("f" + std::to_string(i) + ".txt"), content);
+        Ostrel::Test::writeText(work / "compressed" / ("d" + std::to_string(i % 16)) / ("f" + std::to_string(i) + ".txt"), content);
     }
     const std::string tool = OSTREL_PACK_TOOL;
     const std::string w = g_work;
@@ -176,7 +165,8 @@ void printRatios(const OstrelBench::RatioReporter& reporter, std::vector<std::st
 
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
-    prepare();
+    const Ostrel::Test::TempFolder work(fs::is_directory("/dev/shm") ? "/dev/shm" : "");
+    prepare(work.path());
     const std::string tool = OSTREL_PACK_TOOL;
     const std::string w = g_work;
     struct Case {
@@ -203,6 +193,5 @@ int main(int argc, char** argv) {
     benchmark::RunSpecifiedBenchmarks(&reporter);
     printRatios(reporter, names);
     benchmark::Shutdown();
-    fs::remove_all(g_work);
     return 0;
 }

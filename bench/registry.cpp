@@ -9,6 +9,7 @@
 #include "bench/support/ratioreporter.h"
 #include "ostrellib/platform/host/regstore.h"
 #include "ostrellib/platform/registry.h"
+#include "tests/support/tempfolder.h"
 
 #include <benchmark/benchmark.h>
 
@@ -28,10 +29,8 @@ namespace {
 constexpr int kKeys = 10000;
 std::string g_hive;
 
-// A machine whose HKLM holds kKeys keys, each with a number and a text.
-std::string makeMachine() {
-    const std::string prefix = (std::filesystem::temp_directory_path() / "ostrel-bench-registry").string();
-    std::filesystem::remove_all(prefix);
+// A machine in prefix whose HKLM holds kKeys keys, each with a number and a text.
+void makeMachine(const std::string& prefix) {
     std::filesystem::create_directories(prefix + "/registry");
     std::string text = "Windows Registry Editor Version 5.00\r\n\r\n[HKEY_LOCAL_MACHINE\\SOFTWARE]\r\n\r\n"
                        "[HKEY_LOCAL_MACHINE\\SOFTWARE\\Bench]\r\n\r\n";
@@ -44,8 +43,6 @@ std::string makeMachine() {
     }
     g_hive = prefix + "/registry/HKEY_LOCAL_MACHINE.reg";
     std::ofstream(g_hive, std::ios::binary) << text;
-    ::setenv("OSTREL_PREFIX", prefix.c_str(), 1);
-    return prefix;
 }
 
 void touchHive() { std::filesystem::last_write_time(g_hive, std::filesystem::file_time_type::clock::now()); }
@@ -89,7 +86,8 @@ void storeReparse(benchmark::State& state) { storeRead(state, true); }
 } // namespace
 
 int main(int argc, char** argv) {
-    const std::string prefix = makeMachine();
+    const Ostrel::Test::ScopedPrefix prefix;
+    makeMachine(prefix.path());
     benchmark::RegisterBenchmark("getIntValue/cached", wrapperCached);
     benchmark::RegisterBenchmark("getIntValue/reparse", wrapperReparse);
     benchmark::RegisterBenchmark("storeQuery/cached", storeCached);
@@ -111,6 +109,5 @@ int main(int argc, char** argv) {
         std::printf("storeQuery   hive parses during the cached reads = %.0f (target 0)%s\n", *parses,
                     *parses == 0 ? "" : "  MISSED");
     benchmark::Shutdown();
-    std::filesystem::remove_all(prefix);
     return 0;
 }

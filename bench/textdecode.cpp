@@ -10,10 +10,10 @@
 #include "ostrellib/containers/string.h"
 #include "ostrellib/io/path.h"
 #include "ostrellib/io/textstream.h"
+#include "tests/support/tempfolder.h"
 
 #include <benchmark/benchmark.h>
 #include <iconv.h>
-#include <unistd.h>
 
 #include <cstdint>
 #include <cstdio>
@@ -110,10 +110,8 @@ BENCHMARK(BM_ours)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_iconv)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv) {
-    char pattern[] = "/tmp/ostrel-bench-text-XXXXXX";
-    if (!::mkdtemp(pattern))
-        return 1;
-    g_folder = pattern;
+    const Ostrel::Test::TempFolder folder;
+    g_folder = folder.path();
     {
         const std::u16string text = sampleText();
         const String string(text.c_str());
@@ -145,8 +143,5 @@ int main(int argc, char** argv) {
         std::printf("throughput ratio %s ours / iconv: %.3f (target: at least 0.5) %s\n", kKinds[kind].name, ratio,
                     ratio >= 0.5 ? "ok" : "BELOW TARGET");
     }
-    for (int kind = 0; kind < 3; ++kind)
-        std::remove(fileOf(kind).c_str());
-    ::rmdir(g_folder.c_str());
     return 0;
 }

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
-# Builds the libFuzzer targets with clang, AddressSanitizer and UndefinedBehaviorSanitizer in
-# build-fuzz/ and runs each one for a bounded time (seconds, default 60) from the committed seed
-# corpus. A crash, a sanitizer report or a leak fails the run; the input is left in build-fuzz/.
+# Builds the libFuzzer targets (fuzz/CMakeLists.txt) with clang, AddressSanitizer and
+# UndefinedBehaviorSanitizer in build-fuzz/ and runs each one for a bounded time (seconds, default
+# 60) from the committed seed corpus. A crash, a sanitizer report or a leak fails the run; the input is left in build-fuzz/.
 #
 #     fuzz/run.sh          # a minute per target
 #     fuzz/run.sh 600      # ten minutes per target
@@ -11,18 +11,15 @@ seconds=${1:-60}
 build=$root/build-fuzz
 jobs=$(nproc)
 
-# The library and the tool, instrumented for coverage; the targets link the library.
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
-      -DOSTREL_SANITIZE=ON -DOSTREL_BENCHMARKS=OFF -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-      -DCMAKE_CXX_FLAGS="-fsanitize=fuzzer-no-link" > /dev/null
-cmake --build "$build" -j "$jobs" --target OstrelLib ostrel-pack > /dev/null
-
-mkdir -p "$build/fuzz"
-for target in packfuzz packdirectoryfuzz xmlfuzz commandlinefuzz translationfuzz; do
-  clang++ -std=c++20 -O1 -g -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=all -I"$root" \
-          "$root/fuzz/$target.cpp" -o "$build/fuzz/$target" "$build/ostrellib/libOstrelLib.so" -lz \
-          -Wl,-rpath,"$build/ostrellib"
-done
+      -DOSTREL_FUZZ=ON -DOSTREL_SANITIZE=ON -DOSTREL_BENCHMARKS=OFF \
+      -DCMAKE_BUILD_TYPE=RelWithDebInfo > /dev/null
+if ! cmake --build "$build" -j "$jobs" --target ostrel_fuzz_targets > "$build/build.log" 2>&1; then
+  tail -n 60 "$build/build.log"
+  exit 1
+fi
+# The targets CMake built, as fuzz/CMakeLists.txt lists them.
+mapfile -t targets < "$build/fuzz/targets.txt"
 
 export ASAN_OPTIONS=detect_leaks=1:halt_on_error=1:abort_on_error=1:detect_stack_use_after_return=0
 export UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1
@@ -33,7 +30,6 @@ fuzz() {
   "$build/fuzz/$target" -max_total_time="$seconds" -timeout=20 -rss_limit_mb=4096 -print_final_stats=1 \
       -artifact_prefix="$build/fuzz/$target-" "$corpus" "$root/fuzz/corpus/$target" > "$build/fuzz/$target.log" 2>&1
 }
-targets=(packfuzz packdirectoryfuzz xmlfuzz commandlinefuzz translationfuzz)
 echo "== ${targets[*]} for ${seconds}s each"
 pids=()
 for target in "${targets[@]}"; do

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs, with apt-get, whatever the build, the tests and the demonstration need and this
-# machine lacks. Safe to run again: it does nothing when everything is there.
+# machine lacks, and makes the locales the tests need. Safe to run again: it does nothing when
+# everything is there.
 set -euo pipefail
 
 packages=(
@@ -20,11 +21,19 @@ for p in "${packages[@]}"; do
     missing+=("$p")
   fi
 done
-[ ${#missing[@]} -eq 0 ] && exit 0
-
-echo "installing: ${missing[*]}"
 sudo=""
 [ "$(id -u)" -ne 0 ] && sudo="sudo"
-export DEBIAN_FRONTEND=noninteractive
-$sudo apt-get update -qq
-$sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"
+if [ ${#missing[@]} -gt 0 ]; then
+  echo "installing: ${missing[*]}"
+  export DEBIAN_FRONTEND=noninteractive
+  $sudo apt-get update -qq
+  $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"
+fi
+
+# The German locale of the number and time tests (package locales). Made here, before any test
+# runs: the tests only check for it, as making it rewrites the locale archive that every running
+# test process reads.
+if ! locale -a | grep -qix 'de_DE\.utf-\?8'; then
+  echo "making the locale de_DE.UTF-8"
+  $sudo localedef -i de_DE -f UTF-8 de_DE.UTF-8
+fi

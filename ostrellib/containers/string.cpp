@@ -1,6 +1,6 @@
 #include "ostrellib/containers/string.h"
 
-#include <emmintrin.h>
+#include "ostrellib/containers/utf8codec.h"
 
 #include <algorithm>
 #include <cwctype>
@@ -86,279 +86,29 @@ char16_t* putUtf32(char16_t* out, wchar_t wc) {
     return out;
 }
 
-// The slow path of one sequence: lead byte b at in[i], n bytes in all. Writes one unit or a pair
-// for a well-formed sequence, or one U+FFFD for the maximal ill-formed subpart, and returns the
-// bytes it consumed.
-size_t decodeOneSlow(const unsigned char* in, size_t i, size_t n, char16_t*& o) {
-    const unsigned b = in[i];
-    // Second-byte range per lead byte (Unicode table 3-7); later trail bytes are 80..BF.
-    unsigned lo = 0x80;
-    unsigned hi = 0xBF;
-    size_t trails;
-    if (b >= 0xC2 && b <= 0xDF) {
-        trails = 1;
-    } else if (b >= 0xE0 && b <= 0xEF) {
-        trails = 2;
-        if (b == 0xE0) {
-            lo = 0xA0;
-        } else if (b == 0xED) {
-            hi = 0x9F;
-        }
-    } else if (b >= 0xF0 && b <= 0xF4) {
-        trails = 3;
-        if (b == 0xF0) {
-            lo = 0x90;
-        } else if (b == 0xF4) {
-            hi = 0x8F;
-        }
-    } else {
-        *o++ = kReplacement;
-        return 1;
-    }
-    uint32_t cp = b & (0x3F >> trails);
-    size_t k = 1;
-    for (; k <= trails; ++k) {
-        if (i + k >= n) {
-            break;
-        }
-        const unsigned t = in[i + k];
-        if (k == 1 ? (t < lo || t > hi) : (t < 0x80 || t > 0xBF)) {
-            break;
-        }
-        cp = (cp << 6) | (t & 0x3F);
-    }
-    if (k <= trails) {
-        *o++ = kReplacement;
-        return k;
-    }
-    if (cp >= 0x10000) {
-        cp -= 0x10000;
-        *o++ = char16_t(0xD800 + (cp >> 10));
-        *o++ = char16_t(0xDC00 + (cp & 0x3FF));
-    } else {
-        *o++ = char16_t(cp);
-    }
-    return k;
-}
-
-// Decodes n bytes of UTF-8 (no zero among them) into out, which holds at least n units.
-// Each maximal ill-formed subsequence becomes one U+FFFD. Returns the units written.
-size_t decodeUtf8(const unsigned char* in, size_t n, char16_t* out) {
-    size_t i = 0;
-    char16_t* o = out;
-    const __m128i zero = _mm_setzero_si128();
-    while (i < n) {
-        const unsigned b = in[i];
-        if (b < 0x80) {
-            // Short ASCII runs (blanks and punctuation between words of other scripts) go byte by
-            // byte; past a few bytes the run is taken 16 at a time. Output never runs ahead of input,
-            // so a full 16-unit store always fits.
-            const size_t shortRun = std::min(n, i + 4);
-            do {
-                *o++ = char16_t(in[i]);
-                ++i;
-            } while (i < shortRun && in[i] < 0x80);
-            if (i == shortRun) {
-                while (i + 16 <= n) {
-                    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + i));
-                    const int high = _mm_movemask_epi8(v);
-                    _mm_storeu_si128(reinterpret_cast<__m128i*>(o), _mm_unpacklo_epi8(v, zero));
-                    _mm_storeu_si128(reinterpret_cast<__m128i*>(o + 8), _mm_unpackhi_epi8(v, zero));
-                    if (high != 0) {
-                        const size_t ascii = size_t(__builtin_ctz(unsigned(high)));
-                        i += ascii;
-                        o += ascii;
-                        break;
-                    }
-                    i += 16;
-                    o += 16;
-                }
-            }
-            continue;
-        }
-        // Runs of well-formed two- or three-byte sequences (one script) stay in a tight loop;
-        // four-byte sequences, errors and the end of the text go through the table.
-        const size_t runStart = i;
-        if (b - 0xC2 <= 0xDF - 0xC2) {
-            // Two characters per step while four bytes read as two well-formed pairs (leads C2..DF).
-            while (i + 4 <= n) {
-                uint32_t w;
-                std::memcpy(&w, in + i, sizeof w);
-                if ((w & 0xC0E0C0E0u) != 0x80C080C0u || (w & 0x001E0000u) == 0 || (w & 0x0000001Eu) == 0) {
-                    break;
-                }
-                o[0] = char16_t(((w & 0x1F) << 6) | ((w >> 8) & 0x3F));
-                o[1] = char16_t((((w >> 16) & 0x1F) << 6) | ((w >> 24) & 0x3F));
-                o += 2;
-                i += 4;
-            }
-            while (i + 1 < n) {
-                const unsigned lead = in[i];
-                const unsigned t = in[i + 1];
-                if (lead - 0xC2 > 0xDF - 0xC2 || (t & 0xC0) != 0x80) {
-                    break;
-                }
-                *o++ = char16_t(((lead & 0x1F) << 6) | (t & 0x3F));
-                i += 2;
-            }
-        } else if ((b & 0xF0) == 0xE0) {
-            while (i + 2 < n) {
-                const unsigned lead = in[i];
-                const unsigned t1 = in[i + 1];
-                const unsigned t2 = in[i + 2];
-                const uint32_t cp = ((lead & 0x0F) << 12) | ((t1 & 0x3F) << 6) | (t2 & 0x3F);
-                if ((lead & 0xF0) != 0xE0 || ((t1 & 0xC0) | ((t2 & 0xC0) << 8)) != 0x8080 || cp < 0x800 ||
-                    cp - 0xD800 < 0x800) {
-                    break;
-                }
-                *o++ = char16_t(cp);
-                i += 3;
-            }
-        }
-        if (i != runStart) {
-            continue;
-        }
-        i += decodeOneSlow(in, i, n, o);
-    }
-    return size_t(o - out);
-}
-
-// Bytes the UTF-8 form of the units before the first zero takes, without the terminator.
-int64_t utf8Length(const char16_t* in, int n) {
-    int64_t bytes = 0;
-    for (int i = 0; i < n; ++i) {
-        const uint32_t u = in[i];
-        if (u == 0) {
-            break;
-        }
-        if (u < 0x80) {
-            bytes += 1;
-        } else if (u < 0x800) {
-            bytes += 2;
-        } else if (isHighSurrogate(u) && i + 1 < n && isLowSurrogate(in[i + 1])) {
-            bytes += 4;
-            ++i;
-        } else {
-            bytes += 3;
-        }
-    }
-    return bytes;
-}
-
-// Encodes the units before the first zero; a lone surrogate becomes U+FFFD. out holds 3 bytes per
-// unit. Returns the bytes written (no terminator).
-size_t encodeUtf8(const char16_t* in, int n, unsigned char* out) {
-    int i = 0;
-    unsigned char* o = out;
-    const __m128i zero = _mm_setzero_si128();
-    const __m128i limit = _mm_set1_epi16(0x80);
-    while (i < n) {
-        uint32_t u = in[i];
-        if (u - 1 < 0x7F) {
-            // Units 1..7F: short runs one by one, then 16 at a time (a zero unit ends the text, so it
-            // leaves this path); a block that does not qualify is finished unit by unit.
-            const int shortRun = n - i > 4 ? i + 4 : n;
-            do {
-                *o++ = (unsigned char)u;
-                ++i;
-            } while (i < shortRun && (u = in[i]) - 1 < 0x7F);
-            if (i != shortRun) {
-                continue;
-            }
-            while (n - i >= 16) {
-                const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + i));
-                const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + i + 8));
-                const __m128i okA = _mm_and_si128(_mm_cmpgt_epi16(a, zero), _mm_cmplt_epi16(a, limit));
-                const __m128i okB = _mm_and_si128(_mm_cmpgt_epi16(b, zero), _mm_cmplt_epi16(b, limit));
-                if (_mm_movemask_epi8(_mm_and_si128(okA, okB)) != 0xFFFF) {
-                    break;
-                }
-                _mm_storeu_si128(reinterpret_cast<__m128i*>(o), _mm_packus_epi16(a, b));
-                i += 16;
-                o += 16;
-            }
-            while (i < n && (u = in[i]) - 1 < 0x7F) {
-                *o++ = (unsigned char)u;
-                ++i;
-            }
-            continue;
-        }
-        if (u == 0) {
-            break;
-        }
-        if (u < 0x800) {
-            // A run of two-byte characters (one script).
-            do {
-                o[0] = (unsigned char)(0xC0 | (u >> 6));
-                o[1] = (unsigned char)(0x80 | (u & 0x3F));
-                o += 2;
-                ++i;
-            } while (i < n && (u = in[i]) - 0x80 < 0x800 - 0x80);
-            continue;
-        }
-        if (u - 0xD800 >= 0x800) {
-            // A run of three-byte characters.
-            do {
-                o[0] = (unsigned char)(0xE0 | (u >> 12));
-                o[1] = (unsigned char)(0x80 | ((u >> 6) & 0x3F));
-                o[2] = (unsigned char)(0x80 | (u & 0x3F));
-                o += 3;
-                ++i;
-            } while (i < n && (u = in[i]) >= 0x800 && u - 0xD800 >= 0x800);
-            continue;
-        }
-        // A surrogate: a pair gives four bytes, a lone one U+FFFD.
-        ++i;
-        if (u < 0xDC00 && i < n && uint32_t(in[i]) - 0xDC00 < 0x400) {
-            const uint32_t cp = 0x10000 + ((u - 0xD800) << 10) + (uint32_t(in[i]) - 0xDC00);
-            ++i;
-            o[0] = (unsigned char)(0xF0 | (cp >> 18));
-            o[1] = (unsigned char)(0x80 | ((cp >> 12) & 0x3F));
-            o[2] = (unsigned char)(0x80 | ((cp >> 6) & 0x3F));
-            o[3] = (unsigned char)(0x80 | (cp & 0x3F));
-            o += 4;
-        } else {
-            o[0] = 0xEF;
-            o[1] = 0xBF;
-            o[2] = 0xBD;
-            o += 3;
-        }
-    }
-    return size_t(o - out);
-}
-
-// Widens bytes with sign extension (0x80..0xFF become 0xFF80..0xFFFF).
-void widenSigned(const char* in, size_t n, char16_t* out) {
-    size_t i = 0;
-    const __m128i zero = _mm_setzero_si128();
-    for (; i + 16 <= n; i += 16) {
-        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + i));
-        const __m128i sign = _mm_cmpgt_epi8(zero, v);
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), _mm_unpacklo_epi8(v, sign));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i + 8), _mm_unpackhi_epi8(v, sign));
-    }
-    for (; i < n; ++i) {
-        out[i] = char16_t(int16_t(static_cast<signed char>(in[i])));
-    }
-}
-
 // First position in [start, last] where pattern (m units, m >= 1) matches.
 int findUnits(const char16_t* text, int start, int last, const char16_t* pattern, int m) {
+    // Eight units at a time in the compiler's portable vector types (SSE2 or NEON code): the lanes
+    // that match the first unit, narrowed to one bit per byte, make a word of hits.
+    typedef uint16_t Units8 __attribute__((vector_size(16)));
+    typedef int16_t SignedUnits8 __attribute__((vector_size(16)));
+    typedef int8_t SignedBytes8 __attribute__((vector_size(8)));
     const char16_t first = pattern[0];
     const size_t restBytes = size_t(m - 1) * sizeof(char16_t);
     int64_t i = start;
-    const __m128i needle = _mm_set1_epi16(short(first));
+    const Units8 needle = Units8{} + uint16_t(first);
     // Candidates i..i+7 all lie at or before last, so the load stays inside the text.
     for (; i + 8 <= int64_t(last) + 1; i += 8) {
-        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + i));
-        unsigned hits = unsigned(_mm_movemask_epi8(_mm_cmpeq_epi16(v, needle)));
-        while (hits != 0) {
-            const int bit = __builtin_ctz(hits);
-            const int64_t pos = i + bit / 2;
+        Units8 v;
+        std::memcpy(&v, text + i, sizeof v);
+        const SignedBytes8 narrowed = __builtin_convertvector(SignedUnits8(v == needle), SignedBytes8);
+        uint64_t hits;
+        std::memcpy(&hits, &narrowed, sizeof hits);
+        for (hits &= 0x0101010101010101u; hits != 0; hits &= hits - 1) {
+            const int64_t pos = i + __builtin_ctzll(hits) / 8;
             if (std::memcmp(text + pos + 1, pattern + 1, restBytes) == 0) {
                 return int(pos);
             }
-            hits &= ~(3u << bit);
         }
     }
     for (; i <= last; ++i) {
@@ -534,7 +284,7 @@ String String::fromAscii(const char* text) {
     const size_t n = std::strlen(text);
     result.data = allocateUnits(int64_t(n) + 1);
     result.capacity = int32_t(n + 1);
-    widenSigned(text, n, result.data);
+    Detail::widenSigned(text, n, result.data);
     result.length = int32_t(n);
     result.data[n] = 0;
     return result;
@@ -547,7 +297,7 @@ String String::fromUtf8(const char* text) {
     }
     const size_t n = std::strlen(text);
     char16_t* block = allocateUnits(int64_t(n) + 1);
-    const size_t units = decodeUtf8(reinterpret_cast<const unsigned char*>(text), n, block);
+    const size_t units = Detail::decodeUtf8(reinterpret_cast<const unsigned char*>(text), n, block);
     if (units == n) {
         result.data = block;
     } else {
@@ -579,11 +329,12 @@ String::CharBuffer<char> String::toUtf8() const {
     int64_t bytes = 4 * int64_t(length) + 4;
     if (bytes > kMaxUnits) {
         // The worst case no longer fits the 32-bit count: take what the text really needs.
-        bytes = utf8Length(data, length) + 1;
+        bytes = Detail::utf8Length(data, length) + 1;
     }
     buffer.data = allocateElements<char>(bytes);
     buffer.capacity = int32_t(bytes);
-    const size_t written = encodeUtf8(data, length, reinterpret_cast<unsigned char*>(buffer.data));
+    const size_t written =
+        Detail::encodeUtf8(data, length, reinterpret_cast<unsigned char*>(buffer.data), size_t(bytes - 1));
     buffer.data[written] = 0;
     buffer.size = int32_t(written + 1);
     return buffer;

@@ -7,10 +7,13 @@
 #include "ostrellib/io/deflatestream.h"
 #include "ostrellib/io/filestream.h"
 #include "ostrellib/io/memorystream.h"
+#include "ostrellib/platform/host/cpufeatures.h"
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cstring>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -43,35 +46,79 @@ void readExactly(SeekableBinaryInputStream& stream, uint8_t* buffer, int64_t cou
     }
 }
 
-// A path that, joined to the folder an entry is extracted into, stays inside it: relative, no drive,
-// and no component that is empty, "." or ".." (also once Windows has dropped trailing dots and
-// blanks, which makes ".. " and "..." climb or vanish).
-const char16_t* unsafePathReason(const String& key) {
-    if (key.isEmpty()) {
+// The ASCII characters that Windows does not allow in a name: controls and \ : * ? " < > |.
+constexpr std::array<bool, 0x80> kForbiddenInNames = [] {
+    std::array<bool, 0x80> forbidden{};
+    for (int c = 0; c < 0x20; ++c) {
+        forbidden[size_t(c)] = true;
+    }
+    for (const char c : std::string_view("\\:*?\"<>|")) {
+        forbidden[size_t(c)] = true;
+    }
+    return forbidden;
+}();
+
+// Windows' device names, which name the device whatever the extension ("nul.txt" is NUL).
+bool namesDevice(std::u16string_view name) {
+    std::u16string_view stem = name.substr(0, name.find(u'.'));
+    // Blanks before the extension are dropped too ("con .txt").
+    while (!stem.empty() && stem.back() == u' ') {
+        stem.remove_suffix(1);
+    }
+    if (stem.size() != 3 && stem.size() != 4) {
+        return false;
+    }
+    char16_t upper[4];
+    std::transform(stem.begin(), stem.end(), upper, [](char16_t c) { return c >= u'a' && c <= u'z' ? char16_t(c - u'a' + u'A') : c; });
+    const std::u16string_view word(upper, stem.size());
+    if (word.size() == 3) {
+        return word == u"CON" || word == u"PRN" || word == u"AUX" || word == u"NUL";
+    }
+    return (word.starts_with(u"COM") || word.starts_with(u"LPT")) && word[3] >= u'1' && word[3] <= u'9';
+}
+
+} // namespace
+
+const char16_t* PackFileVfs::entryPathFault(const String& path) {
+    // One pass over the path: it runs for every record of every pack that loads.
+    const std::u16string_view whole(path.getData(), size_t(path.getLength()));
+    if (whole.empty()) {
         return u"is empty";
     }
-    if (key[0] == u'/' || (key.getLength() >= 2 && key[1] == u':')) {
+    if (whole[0] == u'/' || (whole.size() >= 2 && whole[1] == u':')) {
         return u"is absolute or names a drive";
     }
-    int start = 0;
-    for (int i = 0; i <= key.getLength(); ++i) {
-        if (i < key.getLength() && key[i] != u'/') {
+    size_t start = 0;
+    bool onlyDotsAndBlanks = true;
+    for (size_t i = 0;; ++i) {
+        if (i == whole.size() || whole[i] == u'/') {
+            // Windows drops trailing dots and blanks, which makes ".. " and "..." climb or vanish.
+            if (onlyDotsAndBlanks) {
+                return u"has an empty, '.' or '..' component";
+            }
+            if (whole[i - 1] == u'.' || whole[i - 1] == u' ') {
+                return u"has a component ending in a dot or blank";
+            }
+            if (namesDevice(whole.substr(start, i - start))) {
+                return u"names a device of Windows";
+            }
+            if (i == whole.size()) {
+                return nullptr;
+            }
+            start = i + 1;
+            onlyDotsAndBlanks = true;
             continue;
         }
-        bool onlyDotsAndBlanks = true;
-        for (int j = start; j < i; ++j) {
-            if (key[j] != u'.' && key[j] != u' ') {
-                onlyDotsAndBlanks = false;
-                break;
-            }
+        const char16_t c = whole[i];
+        // A colon would name an alternate data stream of the file before it.
+        if (c < 0x80 && kForbiddenInNames[c]) {
+            return u"holds a character Windows does not allow in names";
         }
-        if (onlyDotsAndBlanks) {
-            return u"has an empty, '.' or '..' component";
-        }
-        start = i + 1;
+        onlyDotsAndBlanks = onlyDotsAndBlanks && (c == u'.' || c == u' ');
     }
-    return nullptr;
 }
+
+namespace {
 
 // Whole key words XORed onto data, words of them from the block number on (little-endian hosts).
 void xorWords(uint8_t* data, int64_t words, uint64_t block) {
@@ -102,14 +149,6 @@ __attribute__((target("avx512f,avx512dq"))) void xorWordsWide(uint8_t* data, int
     xorWords(data + 8 * i, words - i, block + uint64_t(i));
 }
 
-bool hasWideMultiply() {
-    static const bool wide = [] {
-        __builtin_cpu_init();
-        return __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512dq");
-    }();
-    return wide;
-}
-
 } // namespace
 
 void PackKeystream::apply(uint8_t* data, int64_t count) {
@@ -121,7 +160,7 @@ void PackKeystream::apply(uint8_t* data, int64_t count) {
     }
     if constexpr (std::endian::native == std::endian::little) {
         const int64_t words = count >> 3;
-        if (words >= 8 && hasWideMultiply()) {
+        if (words >= 8 && Host::hasAvx512Dq()) {
             xorWordsWide(data, words, state >> 3);
         } else {
             xorWords(data, words, state >> 3);
@@ -291,7 +330,7 @@ void PackFileVfs::loadDirectory() {
         const uint8_t compressed = fields[16];
         p = fields + 17;
 
-        if (const char16_t* reason = unsafePathReason(key)) {
+        if (const char16_t* reason = entryPathFault(key)) {
             throwInvalid(String(u"the entry path ") + quotedPath(key) + String(u" ") + String(reason));
         }
         if (storedSize < 0 || size < 0) {

@@ -40,8 +40,8 @@
 //
 // A pack from outside is checked while it loads and while its entries are read: whatever it holds,
 // reading it neither crashes nor reaches outside the pack, and a record whose path could leave the
-// folder it is extracted into (absolute, with a drive letter, or with an empty, "." or ".."
-// component) makes the pack invalid. Such faults throw Exception "Invalid data pack: " + what is
+// folder it is extracted into, or could not be installed on Windows as it is (entryPathFault),
+// makes the pack invalid. Such faults throw Exception "Invalid data pack: " + what is
 // wrong; the directory's own format errors keep their messages ("Could not load object from the
 // stream.", "checkGuard() failed. Guard: <n>", "Error while uncompressing data").
 
@@ -119,6 +119,14 @@ public:
 
     // Whether the file begins with the guard; false for any failure.
     static bool isPackFile(const Io::Path& file);
+
+    // Why an entry path (generic, "/" separators) could not be extracted and installed as it is,
+    // or null: it is empty, absolute or names a drive; or one of its components is empty, "." or
+    // ".." (also once Windows has dropped trailing dots and blanks), holds a control character or
+    // one of \ : * ? " < > |, ends in a dot or blank, or is a device name (CON PRN AUX NUL COM1-9
+    // LPT1-9, in any case, with or without an extension). The loader refuses such records and the
+    // pack tool such files.
+    static const char16_t* entryPathFault(const String& path);
 
     // A stored entry streams from the pack; a compressed one is inflated whole and checked first.
     // An unknown path throws Exception::fileAccess.

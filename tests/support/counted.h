@@ -6,7 +6,7 @@
 
 #include <gtest/gtest.h>
 
-namespace OstrelTest {
+namespace Ostrel::Test {
 
 struct CountedStats {
     int defaultConstructed = 0;
@@ -75,4 +75,4 @@ private:
     unsigned m_alive = ALIVE;
 };
 
-} // namespace OstrelTest
+} // namespace Ostrel::Test

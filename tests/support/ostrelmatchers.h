@@ -12,7 +12,7 @@
 #include <functional>
 #include <string>
 
-namespace OstrelTest {
+namespace Ostrel::Test {
 
 // Matches the what() text of a STOP error: "STOP@c:\ostrel\src\ostrellib\" + folderAndFile
 // (e.g. "common\\memory"; the file's extension may follow in the text or be given here) + "(" +
@@ -54,4 +54,4 @@ inline std::string messageOf(const std::function<void()>& body) {
     return "";
 }
 
-} // namespace OstrelTest
+} // namespace Ostrel::Test

@@ -3,9 +3,10 @@
 // A fresh temporary folder for one test, removed with everything in it afterwards, and a scoped
 // machine prefix (OSTREL_PREFIX pointed at a fresh folder, restored afterwards).
 
+#include "tests/support/scopedenv.h"
+
 #include <cstdlib>
 #include <filesystem>
-#include <optional>
 #include <stdexcept>
 #include <string>
 #include <system_error>
@@ -48,17 +49,7 @@ private:
 
 class ScopedPrefix {
 public:
-    ScopedPrefix() {
-        if (const char* old = std::getenv("OSTREL_PREFIX"))
-            m_old = old;
-        ::setenv("OSTREL_PREFIX", m_folder.path().c_str(), 1);
-    }
-    ~ScopedPrefix() {
-        if (m_old)
-            ::setenv("OSTREL_PREFIX", m_old->c_str(), 1);
-        else
-            ::unsetenv("OSTREL_PREFIX");
-    }
+    ScopedPrefix() = default;
     ScopedPrefix(const ScopedPrefix&) = delete;
     ScopedPrefix& operator=(const ScopedPrefix&) = delete;
 
@@ -72,7 +63,7 @@ public:
 
 private:
     TempFolder m_folder;
-    std::optional<std::string> m_old;
+    ScopedEnv m_environment{"OSTREL_PREFIX", m_folder.path()};
 };
 
 } // namespace Ostrel::Test

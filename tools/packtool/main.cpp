@@ -1,7 +1,9 @@
 // ostrel-pack: creates, lists, extracts and verifies data packs; "raw" builds deliberately damaged
-// packs for the tests from a description (see kUsage).
+// packs for the tests from a recipe (see kUsage and recipe.h).
 
 #include "tools/packtool/packwriter.h"
+#include "tools/packtool/recipe.h"
+#include "tools/packtool/toolsupport.h"
 
 #include "ostrellib/common/exception.h"
 #include "ostrellib/io/packfilevfs.h"
@@ -13,22 +15,26 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <iostream>
 #include <map>
 #include <memory>
 #include <random>
 #include <set>
 #include <sstream>
-#include <stdexcept>
 #include <string>
+#include <system_error>
+#include <utility>
 #include <vector>
 
 namespace {
 
 namespace fs = std::filesystem;
 using namespace Ostrel;
+using Ostrel::PackTool::fail;
+using Ostrel::PackTool::number;
 using Ostrel::PackTool::PackWriter;
+using Ostrel::PackTool::readFile;
+using Ostrel::PackTool::writeRecipePack;
 
 const char* const kUsage = R"(usage:
   ostrel-pack create OUT.pack FOLDER [--seed N] [--level L] [--store-ext LIST] [--store-below BYTES]
@@ -38,11 +44,13 @@ const char* const kUsage = R"(usage:
       random one, which is printed. Names that could not be installed on Windows, and names that
       differ only in case, are refused.
   ostrel-pack list PACK              path, size and record index of every entry
-  ostrel-pack extract PACK FOLDER    writes every entry below FOLDER
+  ostrel-pack extract PACK FOLDER    writes every entry below FOLDER, in key order; an entry
+                                     that cannot be read or written in full leaves no file and
+                                     ends the run (the entries before it stay)
   ostrel-pack verify PACK FOLDER     compares every entry with FOLDER, both ways
-  ostrel-pack raw OUT.pack SPEC      writes exactly what SPEC describes, checked or not
+  ostrel-pack raw OUT.pack RECIPE    writes exactly what RECIPE describes, checked or not
 
-SPEC holds one instruction per line, fields separated by tabs ('#' starts a comment line):
+RECIPE holds one instruction per line, fields separated by tabs ('#' starts a comment line):
   seed N | guard N                          header fields (defaults 0 and 0x36548521)
   entry PATH BYTES [stored|compressed]      a proper record
   record PATH STORED SIZE FLAG BYTES        a record with exactly these fields; BYTES go to the
@@ -61,64 +69,21 @@ mix(z): z = (z ^ z >> 30) * 0xBF58476D1CE4E5B9; z = (z ^ z >> 27) * 0x94D049BB13
 The entry keystream starts at offset 8, the directory keystream afresh at the directory block.
 )";
 
-[[noreturn]] void fail(const std::string& message) { throw std::runtime_error(message); }
-
-std::string readFile(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        fail("cannot read " + path.string());
-    }
-    std::string bytes;
-    in.seekg(0, std::ios::end);
-    bytes.resize(size_t(in.tellg()));
-    in.seekg(0);
-    in.read(bytes.data(), std::streamsize(bytes.size()));
-    if (!in) {
-        fail("cannot read " + path.string());
-    }
-    return bytes;
-}
-
 std::string lower(std::string text) {
     std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return char(std::tolower(c)); });
     return text;
 }
 
-int64_t number(const std::string& text) {
-    size_t used = 0;
-    const long long value = std::stoll(text, &used, 0);
-    if (used != text.size()) {
-        fail("not a number: " + text);
-    }
-    return value;
-}
-
 std::string utf8(const String& text) { return text.toUtf8().get(); }
 
-// Why a packed path could not be installed as it is, or null.
-const char* badName(const std::string& path) {
-    if (path.empty() || path.front() == '/' || path.back() == '/') {
-        return "empty, absolute or ending in '/'";
+// Why a packed path could not be installed as it is, or empty.
+std::string badName(const std::string& path) {
+    const String key = String::fromUtf8(path.c_str());
+    if (utf8(key) != path) {
+        return "is not UTF-8";
     }
-    if (utf8(String::fromUtf8(path.c_str())) != path) {
-        return "not UTF-8";
-    }
-    std::stringstream components(path);
-    std::string component;
-    while (std::getline(components, component, '/')) {
-        if (component.empty() || component == "." || component == "..") {
-            return "has an empty, '.' or '..' component";
-        }
-        if (component.back() == '.' || component.back() == ' ') {
-            return "has a component ending in a dot or blank";
-        }
-        for (unsigned char c : component) {
-            if (c < 0x20 || std::strchr("\\:*?\"<>|", c) != nullptr) {
-                return "holds a character Windows does not allow in names";
-            }
-        }
-    }
-    return nullptr;
+    const char16_t* fault = PackFileVfs::entryPathFault(key);
+    return fault != nullptr ? utf8(String(fault)) : std::string();
 }
 
 int create(const std::vector<std::string>& args) {
@@ -165,7 +130,7 @@ int create(const std::vector<std::string>& args) {
             continue;
         }
         const std::string path = fs::relative(it->path(), root).generic_string();
-        if (const char* why = badName(path)) {
+        if (const std::string why = badName(path); !why.empty()) {
             fail("cannot pack '" + path + "': the name " + why);
         }
         const String key = String::fromUtf8(path.c_str());
@@ -254,6 +219,67 @@ fs::path targetOf(const fs::path& folder, const std::string& entry) {
     return folder / relative;
 }
 
+// A file written under a temporary name beside its target, which takes the target's name only once
+// it is complete: an entry that fails (damaged, a read error, a full disk) leaves neither a partial
+// file nor the temporary. The name is made here, not by the library's temporary-name service,
+// whose Windows semantics (names taken in any case) cost several lookups per file: extraction
+// makes one temporary per entry.
+class PartFile {
+public:
+    explicit PartFile(const fs::path& target) : m_target(target) {
+        static std::mt19937_64 random{std::random_device()()};
+        for (int attempt = 0; m_file == nullptr; ++attempt) {
+            char name[40];
+            std::snprintf(name, sizeof name, ".ostrel-pack-%016llx.part", static_cast<unsigned long long>(random()));
+            const fs::path temporary = target.parent_path() / name;
+            // "x": created afresh, never an existing file or a link planted under the name.
+            m_file = std::fopen(temporary.c_str(), "wbx");
+            if (m_file != nullptr) {
+                m_temporary = temporary;
+            } else if (errno != EEXIST || attempt == 100) {
+                fail("cannot write " + target.string() + ": " + std::strerror(errno));
+            }
+        }
+    }
+    ~PartFile() {
+        if (m_file != nullptr) {
+            std::fclose(m_file);
+        }
+        if (!m_temporary.empty()) {
+            std::error_code ignored;
+            fs::remove(m_temporary, ignored);
+        }
+    }
+    PartFile(const PartFile&) = delete;
+    PartFile& operator=(const PartFile&) = delete;
+
+    void write(const char* data, size_t size) {
+        if (std::fwrite(data, 1, size, m_file) != size) {
+            fail("cannot write " + m_target.string() + ": " + std::strerror(errno));
+        }
+        m_written += int64_t(size);
+    }
+
+    // Closes the file and gives it the target's name, once it holds the size expected of it.
+    void commit(int64_t size) {
+        if (m_written != size) {
+            fail("cannot extract " + m_target.string() + ": read " + std::to_string(m_written) + " of its " + std::to_string(size) + " bytes");
+        }
+        std::FILE* file = std::exchange(m_file, nullptr);
+        if (std::fclose(file) != 0) {
+            fail("cannot write " + m_target.string() + ": " + std::strerror(errno));
+        }
+        fs::rename(m_temporary, m_target);
+        m_temporary.clear();
+    }
+
+private:
+    fs::path m_target;
+    fs::path m_temporary;
+    std::FILE* m_file = nullptr;
+    int64_t m_written = 0;
+};
+
 int extract(const std::vector<std::string>& args) {
     if (args.size() != 2) {
         fail("extract needs PACK and FOLDER");
@@ -268,22 +294,9 @@ int extract(const std::vector<std::string>& args) {
             fs::create_directories(target.parent_path());
             made = target.parent_path();
         }
-        std::FILE* file = std::fopen(target.c_str(), "wb");
-        if (file == nullptr) {
-            fail("cannot write " + target.string() + ": " + std::strerror(errno));
-        }
-        bool written = true;
-        try {
-            readEntry(*pack.vfs, path, buffer, [&](const char* data, size_t size) {
-                written = written && std::fwrite(data, 1, size, file) == size;
-            });
-        } catch (...) {
-            std::fclose(file);
-            throw;
-        }
-        if (std::fclose(file) != 0 || !written) {
-            fail("cannot write " + target.string());
-        }
+        PartFile file(target);
+        readEntry(*pack.vfs, path, buffer, [&file](const char* data, size_t size) { file.write(data, size); });
+        file.commit(pack.vfs->fileSize(path));
     }
     return 0;
 }
@@ -324,177 +337,6 @@ int verify(const std::vector<std::string>& args) {
     return problems == 0 ? 0 : 1;
 }
 
-// raw --------------------------------------------------------------------------------------------
-
-std::string unescape(const std::string& text) {
-    std::string out;
-    for (size_t i = 0; i < text.size(); ++i) {
-        if (text[i] != '\\' || i + 1 == text.size()) {
-            out.push_back(text[i]);
-            continue;
-        }
-        const char c = text[++i];
-        switch (c) {
-        case 't': out.push_back('\t'); break;
-        case 'n': out.push_back('\n'); break;
-        case 'r': out.push_back('\r'); break;
-        case '0': out.push_back('\0'); break;
-        case 'x':
-            if (i + 2 >= text.size()) {
-                fail("short \\x escape");
-            }
-            out.push_back(char(std::stoi(text.substr(i + 1, 2), nullptr, 16)));
-            i += 2;
-            break;
-        default: out.push_back(c);
-        }
-    }
-    return out;
-}
-
-std::string bytesOf(const std::string& form, const fs::path& specFolder) {
-    auto after = [&form](size_t prefix) { return form.substr(prefix); };
-    if (form.rfind("hex:", 0) == 0) {
-        const std::string hex = after(4);
-        if (hex.size() % 2 != 0) {
-            fail("odd hex: " + form);
-        }
-        std::string out;
-        for (size_t i = 0; i < hex.size(); i += 2) {
-            out.push_back(char(std::stoi(hex.substr(i, 2), nullptr, 16)));
-        }
-        return out;
-    }
-    if (form.rfind("text:", 0) == 0) {
-        return unescape(after(5));
-    }
-    if (form.rfind("zeros:", 0) == 0) {
-        return std::string(size_t(number(after(6))), '\0');
-    }
-    if (form.rfind("file:", 0) == 0) {
-        return readFile(specFolder / after(5));
-    }
-    if (form.rfind("deflate:", 0) == 0) {
-        return PackTool::deflateBytes(bytesOf(after(8), specFolder), -1);
-    }
-    if (form.rfind("repeat:", 0) == 0 || form.rfind("cut:", 0) == 0) {
-        const size_t colon = form.find(':');
-        const size_t second = form.find(':', colon + 1);
-        if (second == std::string::npos) {
-            fail("bad bytes: " + form);
-        }
-        const int64_t n = number(form.substr(colon + 1, second - colon - 1));
-        const std::string inner = bytesOf(form.substr(second + 1), specFolder);
-        if (form[0] == 'c') {
-            return inner.substr(0, size_t(std::min<int64_t>(n, int64_t(inner.size()))));
-        }
-        std::string out;
-        out.reserve(inner.size() * size_t(n));
-        for (int64_t i = 0; i < n; ++i) {
-            out += inner;
-        }
-        return out;
-    }
-    fail("bad bytes: " + form);
-}
-
-int raw(const std::vector<std::string>& args) {
-    if (args.size() != 2) {
-        fail("raw needs OUT.pack and SPEC");
-    }
-    const fs::path out = args[0];
-    const fs::path specPath = args[1];
-    const fs::path specFolder = specPath.parent_path();
-    std::vector<std::vector<std::string>> lines;
-    {
-        std::ifstream spec(specPath);
-        if (!spec) {
-            fail("cannot read " + specPath.string());
-        }
-        for (std::string line; std::getline(spec, line);) {
-            if (line.empty() || line[0] == '#') {
-                continue;
-            }
-            std::vector<std::string> fields;
-            size_t start = 0;
-            for (size_t tab; (tab = line.find('\t', start)) != std::string::npos; start = tab + 1) {
-                fields.push_back(line.substr(start, tab - start));
-            }
-            fields.push_back(line.substr(start));
-            lines.push_back(fields);
-        }
-    }
-    uint32_t seed = 0;
-    uint32_t guard = PackFileVfs::kGuard;
-    for (const auto& fields : lines) {
-        if (fields[0] == "seed" && fields.size() == 2) {
-            seed = uint32_t(number(fields[1]));
-        } else if (fields[0] == "guard" && fields.size() == 2) {
-            guard = uint32_t(number(fields[1]));
-        }
-    }
-    std::optional<int64_t> truncateTo;
-    std::FILE* file = std::fopen(out.c_str(), "wb");
-    if (file == nullptr) {
-        fail("cannot write " + out.string());
-    }
-    try {
-        PackWriter writer(file, seed, guard);
-        for (const auto& fields : lines) {
-            const std::string& what = fields[0];
-            auto need = [&fields, &what](size_t n) {
-                if (fields.size() < n) {
-                    fail("too few fields for " + what);
-                }
-            };
-            if (what == "seed" || what == "guard") {
-                continue;
-            } else if (what == "entry") {
-                need(3);
-                const bool compress = fields.size() > 3 && fields[3] == "compressed";
-                if (compress) {
-                    const std::string plain = bytesOf(fields[2], specFolder);
-                    const std::string packed = PackTool::deflateBytes(plain, -1);
-                    writer.addRaw(unescape(fields[1]), packed, int64_t(packed.size()), int64_t(plain.size()), 1);
-                } else {
-                    writer.addFile(unescape(fields[1]), bytesOf(fields[2], specFolder), false);
-                }
-            } else if (what == "record") {
-                need(6);
-                const std::string bytes = bytesOf(fields[5], specFolder);
-                const int64_t stored = fields[2] == "auto" ? int64_t(bytes.size()) : number(fields[2]);
-                const int64_t size = fields[3] == "auto" ? stored : number(fields[3]);
-                writer.addRaw(unescape(fields[1]), bytes, stored, size, uint8_t(number(fields[4])));
-            } else if (what == "dir-records") {
-                need(2);
-                writer.setDirectoryRecords(bytesOf(fields[1], specFolder));
-            } else if (what == "dir-block") {
-                need(2);
-                writer.setDirectoryBlock(fields.size() > 1 ? bytesOf(fields[1], specFolder) : std::string());
-            } else if (what == "dir-size") {
-                need(2);
-                writer.setDirectorySize(number(fields[1]));
-            } else if (what == "truncate") {
-                need(2);
-                truncateTo = number(fields[1]);
-            } else {
-                fail("unknown instruction: " + what);
-            }
-        }
-        writer.finish();
-    } catch (...) {
-        std::fclose(file);
-        throw;
-    }
-    if (std::fclose(file) != 0) {
-        fail("cannot write " + out.string());
-    }
-    if (truncateTo) {
-        fs::resize_file(out, uintmax_t(*truncateTo));
-    }
-    return 0;
-}
-
 } // namespace
 
 int main(int argc, char** argv) {
@@ -519,7 +361,11 @@ int main(int argc, char** argv) {
             return verify(args);
         }
         if (command == "raw") {
-            return raw(args);
+            if (args.size() != 2) {
+                fail("raw needs OUT.pack and RECIPE");
+            }
+            writeRecipePack(args[0], args[1]);
+            return 0;
         }
         std::cerr << kUsage;
         return 2;

@@ -18,9 +18,12 @@ int64_t performanceCounter() {
 int64_t performanceFrequency() { return 1000000000; }
 
 std::tm localTimeNow() {
-    const time_t now = ::time(nullptr);
+    // Not time(): glibc answers it from the coarse clock, which can lag a tick behind the one
+    // that other programs read, so a stamp taken after theirs could name the second before.
+    timespec now{};
+    ::clock_gettime(CLOCK_REALTIME, &now);
     std::tm broken{};
-    ::localtime_r(&now, &broken);
+    ::localtime_r(&now.tv_sec, &broken);
     return broken;
 }
 

@@ -12,8 +12,6 @@ using namespace Ostrel;
 using Detail::ExtendedEnumValue;
 
 namespace {
-std::string utf8(const String& text) { return text.toUtf8().get(); }
-
 // Values need not be contiguous or unique; the first entry wins.
 constexpr StaticArray<ExtendedEnumValue, 4> kSample(7, u"Seven", -3, u"MinusThree", 7, u"Again", 100, u"MixedCase");
 } // namespace
@@ -23,7 +21,7 @@ TEST(EnumNames, ValueToStringGivesTheFirstNameOrError) {
         const char* name;
         ArrayView<const ExtendedEnumValue> table;
         int64_t value;
-        std::string expected;
+        String expected;
     };
     const Row rows[] = {
         {"first of two entries with the value", kSample, 7, "Seven"},
@@ -37,7 +35,7 @@ TEST(EnumNames, ValueToStringGivesTheFirstNameOrError) {
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
-        EXPECT_EQ(utf8(Detail::valueToString(row.value, row.table)), row.expected);
+        EXPECT_EQ(Detail::valueToString(row.value, row.table), row.expected);
         EXPECT_EQ(Detail::enumContains(row.value, row.table), row.expected != "[ERROR]");
     }
 }
@@ -74,10 +72,8 @@ TEST(EnumNames, ValueAndNameSetsFollowTableOrder) {
     const Stack<int64_t> values = Detail::getEnumValueSet(kSample);
     EXPECT_EQ(std::vector<int64_t>(values.begin(), values.end()), (std::vector<int64_t>{7, -3, 7, 100}));
     const Stack<String> names = Detail::getEnumStringValueSet(Detail::schedulerWorkerThreadPriorityNames());
-    std::vector<std::string> texts;
-    for (const String& name : names)
-        texts.push_back(utf8(name));
-    EXPECT_EQ(texts, (std::vector<std::string>{"Low", "BelowNormal", "Normal", "AboveNormal", "High"}));
+    EXPECT_EQ(std::vector<String>(names.begin(), names.end()),
+              (std::vector<String>{u"Low", u"BelowNormal", u"Normal", u"AboveNormal", u"High"}));
     const Stack<int64_t> channels = Detail::getEnumValueSet(Detail::buildChannelNames());
     EXPECT_EQ(std::vector<int64_t>(channels.begin(), channels.end()), (std::vector<int64_t>{16, 32, 48}));
 

@@ -16,8 +16,8 @@
 #include <vector>
 
 using namespace Ostrel;
-using OstrelTest::IsStopError;
-using OstrelTest::ThrowsOstrelException;
+using Ostrel::Test::IsStopError;
+using Ostrel::Test::ThrowsOstrelException;
 using testing::Not;
 
 TEST(Exception, WhatGivesTheUtf8Message) {

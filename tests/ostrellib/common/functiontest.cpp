@@ -14,8 +14,8 @@
 #include <vector>
 
 using namespace Ostrel;
-using OstrelTest::Counted;
-using OstrelTest::ThrowsOstrelException;
+using Ostrel::Test::Counted;
+using Ostrel::Test::ThrowsOstrelException;
 using testing::StrEq;
 
 namespace {

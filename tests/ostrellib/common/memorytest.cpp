@@ -23,8 +23,8 @@
 #include <vector>
 
 using namespace Ostrel;
-using OstrelTest::IsStopError;
-using OstrelTest::ThrowsOstrelException;
+using Ostrel::Test::IsStopError;
+using Ostrel::Test::ThrowsOstrelException;
 using testing::HasSubstr;
 
 namespace {

@@ -16,7 +16,7 @@
 #include <vector>
 
 using namespace Ostrel;
-using OstrelTest::Counted;
+using Ostrel::Test::Counted;
 
 namespace {
 
@@ -234,7 +234,7 @@ TEST_F(PointerTest, WeakPtrToABaseAtAnotherAddressIsRefused) {
     EXPECT_EQ(first.lock()->first, 1);
     SharedPtr<Second> second = both;
     EXPECT_THAT([&] { WeakPtr<Second> refused(second); },
-                OstrelTest::ThrowsOstrelException(testing::HasSubstr("WeakPtr")));
+                Ostrel::Test::ThrowsOstrelException(testing::HasSubstr("WeakPtr")));
     EXPECT_EQ(both.getUseCount(), 2) << "the refused pointer took no count";
 }
 

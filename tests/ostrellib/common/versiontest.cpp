@@ -64,7 +64,7 @@ TEST(VersionInfo, ChannelOutsideTheTableIsAStopError) {
     for (const int channel : {0, 17, 47, 255}) {
         SCOPED_TRACE(channel);
         EXPECT_THAT([&] { version(3, 1, channel, 0).toString(String()); },
-                    OstrelTest::ThrowsOstrelException(OstrelTest::IsStopError("version", 51)));
+                    Ostrel::Test::ThrowsOstrelException(Ostrel::Test::IsStopError("version", 51)));
     }
 }
 

@@ -11,7 +11,7 @@
 
 using Ostrel::Stack;
 using Ostrel::Stack64;
-using OstrelTest::Counted;
+using Ostrel::Test::Counted;
 
 namespace {
 
@@ -105,7 +105,7 @@ TEST_F(StackTest, AssignOverwritesConstructsAndDestroysTheSurplus) {
             for (int i = 0; i < row.before; ++i) {
                 stack.push(Counted(i));
             }
-            const OstrelTest::CountedStats before = Counted::stats;
+            const Ostrel::Test::CountedStats before = Counted::stats;
             stack.assign(source.begin(), source.end());
             EXPECT_EQ(stack.size, row.assigned);
             EXPECT_EQ(stack.capacity, row.capacityAfter);

@@ -6,6 +6,7 @@
 #include <climits>
 #include <clocale>
 #include <cstdio>
+#include <cstring>
 #include <functional>
 #include <new>
 #include <random>
@@ -572,6 +573,54 @@ TEST(String, ValidTextRoundTrips) {
             const std::string utf8 = bytesOf(s.toUtf8());
             ASSERT_EQ(hexBytes(utf8), hexBytes(icuToUtf8(units)));
             ASSERT_EQ(unitsOf(String::fromUtf8(utf8.c_str())), units);
+        }
+    }
+}
+
+// The codec's word and vector paths take the text in blocks and fall back near its end: one odd
+// character (another script, a broken sequence, a lone surrogate, a zero unit) at every position of
+// texts of 0 to 70 filler characters, for each kind of filler, compared with ICU both ways.
+TEST(String, ConversionsAgreeWithIcuAcrossBlockBoundaries) {
+    const std::vector<std::string> fillers = {"a", "\xC3\xA9", "\xE6\x97\xA5", "\xF0\x9F\x98\x80"};
+    const std::vector<std::string> oddBytes = {"x", "\xC3\xA9", "\xE2\x82\xAC", "\xF0\x9F\x98\x80", "\x80",
+                                               "\xC1\xBF", "\xE2\x82", "\xF0\x9F\x98", "\xED\xA0\x80", "\xF4\x90"};
+    for (const std::string& filler : fillers) {
+        for (const std::string& odd : oddBytes) {
+            for (int length = 0; length <= 70; ++length) {
+                for (int at = 0; at <= length; ++at) {
+                    std::string bytes;
+                    for (int i = 0; i < length; ++i) {
+                        bytes += i == at ? odd : filler;
+                    }
+                    // Formatted only on a mismatch: the table is large.
+                    const std::u16string units = unitsOf(String::fromUtf8(bytes.c_str()));
+                    const std::u16string expected = icuFromUtf8(bytes);
+                    ASSERT_TRUE(units == expected) << hexBytes(bytes) << ": " << hexUnits(units) << " against "
+                                                   << hexUnits(expected);
+                    const std::string back = bytesOf(String(units.c_str()).toUtf8());
+                    ASSERT_TRUE(back == icuToUtf8(units)) << hexUnits(units) << ": " << hexBytes(back);
+                }
+            }
+        }
+    }
+    const std::vector<std::u16string> unitFillers = {u"a", u"\u00E9", u"\u65E5", u"\U0001F600"};
+    const std::vector<std::u16string> oddUnits = {u"\x7F", u"\x80", u"\u07FF", u"\u0800", u"\xD800", u"\xDFFF",
+                                                  u"\xDBFF\xDBFF", std::u16string(1, u'\0')};
+    for (const std::u16string& filler : unitFillers) {
+        for (const std::u16string& odd : oddUnits) {
+            for (int length = 0; length <= 70; ++length) {
+                for (int at = 0; at <= length; ++at) {
+                    std::u16string units;
+                    for (int i = 0; i < length; ++i) {
+                        units += i == at ? odd : filler;
+                    }
+                    const String::CharBuffer<char> utf8 = fromUnits(units).toUtf8();
+                    const std::string expected = icuToUtf8(units);
+                    ASSERT_TRUE(bytesOf(utf8) == expected) << hexUnits(units) << ": " << hexBytes(bytesOf(utf8))
+                                                           << " against " << hexBytes(expected);
+                    ASSERT_EQ(std::strlen(utf8.get()), size_t(utf8.getLength()));
+                }
+            }
         }
     }
 }

@@ -4,33 +4,30 @@
 #include "ostrellib/utility/utils.h"
 
 #include "tests/support/locales.h"
+#include "tests/support/scopedenv.h"
+#include "tests/support/utf8.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
 #include <locale>
-#include <optional>
 #include <stdexcept>
-#include <random>
 #include <string>
 
 using namespace Ostrel;
 using Ostrel::Test::localeInstalled;
+using Ostrel::Test::localeMissing;
+using Ostrel::Test::utf8;
 
 namespace {
-
-std::string utf8(const String& text) { return text.toUtf8().get(); }
 
 // Runs check in a fresh process whose environment names locale (the user's locale is read once per
 // process); the child prints "ok" and exits 0 when every check held.
 template <typename Check>
 void inLocale(const char* locale, Check check) {
-    const char* old = std::getenv("LC_ALL");
-    const std::optional<std::string> saved = old ? std::optional<std::string>(old) : std::nullopt;
-    setenv("LC_ALL", locale, 1);
+    const Ostrel::Test::ScopedEnv environment("LC_ALL", locale);
     EXPECT_EXIT(
         {
             const std::string failure = check();
@@ -38,28 +35,6 @@ void inLocale(const char* locale, Check check) {
             std::exit(failure.empty() ? 0 : 1);
         },
         testing::ExitedWithCode(0), "ok");
-    if (saved)
-        setenv("LC_ALL", saved->c_str(), 1);
-    else
-        unsetenv("LC_ALL");
-}
-
-// Makes de_DE.UTF-8 available: the installed one, or one compiled with localedef into a fresh
-// folder (made) that LOCPATH then names for this process and its children. False when neither
-// works.
-bool provideGermanLocale(std::filesystem::path& made) {
-    if (localeInstalled("de_DE.UTF-8"))
-        return true;
-    const std::filesystem::path folder =
-        std::filesystem::temp_directory_path() / ("ostrel-locales-" + std::to_string(std::random_device()()));
-    std::filesystem::create_directories(folder);
-    made = folder;
-    const std::string command =
-        "localedef -i de_DE -f UTF-8 '" + (folder / "de_DE.UTF-8").string() + "' > /dev/null 2>&1";
-    if (std::system(command.c_str()) != 0)
-        return false;
-    setenv("LOCPATH", folder.c_str(), 1);
-    return localeInstalled("de_DE.UTF-8");
 }
 
 // What Python's locale module (the C library's formatting) makes of value with thousands grouping
@@ -120,18 +95,18 @@ TEST_F(StringFormatting, FixedDecimals) {
 }
 
 TEST_F(StringFormatting, UnsignedCountsAndMillions) {
-    EXPECT_EQ(utf8(Str::getFormatted(uint64_t(0))), "0");
-    EXPECT_EQ(utf8(Str::getFormatted(uint64_t(99999999))), "99999999");
-    EXPECT_EQ(utf8(Str::getFormatted(uint64_t(100000000))), "100 M");
-    EXPECT_EQ(utf8(Str::getFormatted(uint64_t(123456789))), "123 M");
-    EXPECT_EQ(utf8(Str::getFormatted(UINT64_MAX)), "18446744073709 M");
+    EXPECT_EQ(Str::getFormatted(uint64_t(0)), u"0");
+    EXPECT_EQ(Str::getFormatted(uint64_t(99999999)), u"99999999");
+    EXPECT_EQ(Str::getFormatted(uint64_t(100000000)), u"100 M");
+    EXPECT_EQ(Str::getFormatted(uint64_t(123456789)), u"123 M");
+    EXPECT_EQ(Str::getFormatted(UINT64_MAX), u"18446744073709 M");
 }
 
 TEST_F(StringFormatting, WithoutTrailingZerosAndMemorySizes) {
-    EXPECT_EQ(utf8(Str::getFormattedWithoutTrailingZeros(1.50, 2)), "1.5");
-    EXPECT_EQ(utf8(Str::getFormattedWithoutTrailingZeros(2.0, 1)), "2");
-    EXPECT_EQ(utf8(Str::getFormattedWithoutTrailingZeros(100.0, 0)), "100"); // no point: zeros stay
-    EXPECT_EQ(utf8(Str::getFormattedWithoutTrailingZeros(10.10, 2)), "10.1");
+    EXPECT_EQ(Str::getFormattedWithoutTrailingZeros(1.50, 2), u"1.5");
+    EXPECT_EQ(Str::getFormattedWithoutTrailingZeros(2.0, 1), u"2");
+    EXPECT_EQ(Str::getFormattedWithoutTrailingZeros(100.0, 0), u"100"); // no point: zeros stay
+    EXPECT_EQ(Str::getFormattedWithoutTrailingZeros(10.10, 2), u"10.1");
 
     struct Row {
         uint64_t bytes;
@@ -149,7 +124,7 @@ TEST_F(StringFormatting, WithoutTrailingZerosAndMemorySizes) {
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.bytes);
-        EXPECT_EQ(utf8(Str::getFormattedMemorySize(row.bytes)), row.expected);
+        EXPECT_EQ(Str::getFormattedMemorySize(row.bytes), row.expected);
     }
 }
 
@@ -157,34 +132,23 @@ TEST(UserLocale, UninstalledLocaleFallsBackToClassic) {
     inLocale("xx_XX.UTF-8", []() -> std::string {
         if (Utils::decimalPointCharacter() != u'.')
             return "decimal point is not a full stop";
-        if (utf8(Str::getFormattedMemorySize(1536)) != "1.5 kB")
+        if (Str::getFormattedMemorySize(1536) != u"1.5 kB")
             return "1536 bytes: " + utf8(Str::getFormattedMemorySize(1536));
         return {};
     });
 }
 
 TEST(UserLocale, GermanDecimalCommaAndGroupingMatchPython) {
-    std::filesystem::path made;
-    struct CleanUp {
-        std::filesystem::path& folder;
-        ~CleanUp() {
-            if (!folder.empty()) {
-                unsetenv("LOCPATH");
-                std::filesystem::remove_all(folder);
-            }
-        }
-    } cleanUp {made};
-    if (!provideGermanLocale(made))
-        GTEST_SKIP() << "de_DE.UTF-8 is neither installed nor can localedef make it";
+    ASSERT_TRUE(localeInstalled("de_DE.UTF-8")) << localeMissing("de_DE.UTF-8");
     const std::string grouped = pythonGrouped("de_DE.UTF-8", 1234567.891, 2);
     inLocale("de_DE.UTF-8", [grouped]() -> std::string {
         if (Utils::decimalPointCharacter() != u',')
             return "decimal point is not a comma";
         if (utf8(Str::getFormatted(1234567.891, 2)) != grouped)
             return "1234567.891: " + utf8(Str::getFormatted(1234567.891, 2)) + " against Python's " + grouped;
-        if (utf8(Str::getFormattedMemorySize(1536)) != "1,5 kB")
+        if (Str::getFormattedMemorySize(1536) != u"1,5 kB")
             return "1536 bytes: " + utf8(Str::getFormattedMemorySize(1536));
-        if (utf8(Str::getFormattedWithoutTrailingZeros(2.0, 2)) != "2")
+        if (Str::getFormattedWithoutTrailingZeros(2.0, 2) != u"2")
             return "2.00 without zeros: " + utf8(Str::getFormattedWithoutTrailingZeros(2.0, 2));
         return {};
     });

@@ -7,6 +7,8 @@
 
 #include "tests/support/locales.h"
 #include "tests/support/ostrelmatchers.h"
+#include "tests/support/scopedenv.h"
+#include "tests/support/utf8.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -14,18 +16,19 @@
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
+#include <list>
 #include <locale>
-#include <optional>
 #include <stdexcept>
 #include <string>
-#include <vector>
 
 using namespace Ostrel;
 using Ostrel::Test::localeInstalled;
+using Ostrel::Test::localeMissing;
+using Ostrel::Test::ScopedEnv;
+using Ostrel::Test::utf8;
 
 namespace {
 
-std::string utf8(const String& text) { return text.toUtf8().get(); }
 String text(const char* utf8Text) { return String::fromUtf8(utf8Text); }
 
 // What a shell command prints, without the final line feed.
@@ -77,7 +80,7 @@ TEST(StringUtilities, EllipsizeCutsToExactlyMaxLength) {
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
-        EXPECT_EQ(utf8(Str::ellipsize(text(row.text), row.maxLength, row.position)), row.expected);
+        EXPECT_EQ(Str::ellipsize(text(row.text), row.maxLength, row.position), text(row.expected));
     }
 
     const String alphabet = text("abcdefghijklmnopqrstuvwxyz");
@@ -95,9 +98,9 @@ TEST(StringUtilities, EllipsizeCutsToExactlyMaxLength) {
 
 TEST(StringUtilities, EllipsizeWithAnUnknownPositionIsAStopError) {
     EXPECT_THAT([] { Str::ellipsize(text("abcdefghij"), 5, EllipsisPosition(2)); },
-                OstrelTest::ThrowsOstrelException(OstrelTest::IsStopError("containers\\stringutils", 242)));
+                Ostrel::Test::ThrowsOstrelException(Ostrel::Test::IsStopError("containers\\stringutils", 242)));
     // A text that fits is returned before the position is looked at.
-    EXPECT_EQ(utf8(Str::ellipsize(text("abc"), 5, EllipsisPosition(-1))), "abc");
+    EXPECT_EQ(Str::ellipsize(text("abc"), 5, EllipsisPosition(-1)), u"abc");
 }
 
 TEST(StringUtilities, EscapeFilenameReplacesUnitForUnit) {
@@ -119,7 +122,7 @@ TEST(StringUtilities, EscapeFilenameReplacesUnitForUnit) {
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
         const String escaped = Str::escapeFilename(text(row.input));
-        EXPECT_EQ(utf8(escaped), row.expected);
+        EXPECT_EQ(escaped, text(row.expected));
         if (std::string(row.input) != "." && std::string(row.input) != "..") {
             EXPECT_EQ(escaped.getLength(), text(row.input).getLength());
         }
@@ -142,18 +145,18 @@ TEST(StringUtilities, ExportStringsAreQuotedWhenNeeded) {
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
-        EXPECT_EQ(utf8(Str::getExportString(text(row.input))), row.expected);
+        EXPECT_EQ(Str::getExportString(text(row.input)), text(row.expected));
     }
 
     const String items[] = {text("plain"), text("two words"), text("C:\\x"), text("")};
-    EXPECT_EQ(utf8(Str::getExportStringArray(ArrayView<const String>(items))),
-              "\"plain\", \"two words\", \"C:\\\\x\", \"\"");
-    EXPECT_EQ(utf8(Str::getExportStringArray(ArrayView<const String>())), "");
+    EXPECT_EQ(Str::getExportStringArray(ArrayView<const String>(items)),
+              u"\"plain\", \"two words\", \"C:\\\\x\", \"\"");
+    EXPECT_EQ(Str::getExportStringArray(ArrayView<const String>()), u"");
     const String one = text("a\"b");
-    EXPECT_EQ(utf8(Str::getExportStringArray(ArrayView<const String>(&one, 1))), "\"a\\\"b\"");
+    EXPECT_EQ(Str::getExportStringArray(ArrayView<const String>(&one, 1)), u"\"a\\\"b\"");
 
     EXPECT_THAT([] { Str::throwReadExportedStringException(text("bad \xC3\xA9scape")); },
-                OstrelTest::ThrowsOstrelException(testing::StrEq("bad \xC3\xA9scape")));
+                Ostrel::Test::ThrowsOstrelException(testing::StrEq("bad \xC3\xA9scape")));
 }
 
 TEST(StringUtilities, SurroundWithCharacterPutsTheOddOneRight) {
@@ -169,15 +172,15 @@ TEST(StringUtilities, SurroundWithCharacterPutsTheOddOneRight) {
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(std::string(row.input) + " " + std::to_string(row.width));
-        EXPECT_EQ(utf8(Str::surroundWithCharacter(text(row.input), row.c, row.width)), row.expected);
+        EXPECT_EQ(Str::surroundWithCharacter(text(row.input), row.c, row.width), text(row.expected));
     }
 }
 
 TEST(StringUtilities, IsoDateAndDurations) {
-    EXPECT_EQ(utf8(Str::getIsoDate(brokenDown(2019, 1, 1))), "2019-01-01");
-    EXPECT_EQ(utf8(Str::getIsoDate(brokenDown(2024, 12, 31))), "2024-12-31");
-    EXPECT_EQ(utf8(Str::getIsoDate(brokenDown(987, 7, 4))), "987-07-04");
-    EXPECT_EQ(utf8(Str::getIsoDate(brokenDown(12345, 10, 9))), "12345-10-09");
+    EXPECT_EQ(Str::getIsoDate(brokenDown(2019, 1, 1)), u"2019-01-01");
+    EXPECT_EQ(Str::getIsoDate(brokenDown(2024, 12, 31)), u"2024-12-31");
+    EXPECT_EQ(Str::getIsoDate(brokenDown(987, 7, 4)), u"987-07-04");
+    EXPECT_EQ(Str::getIsoDate(brokenDown(12345, 10, 9)), u"12345-10-09");
 
     struct Row {
         int64_t milliseconds;
@@ -200,7 +203,7 @@ TEST(StringUtilities, IsoDateAndDurations) {
         GTEST_SKIP() << "the environment's locale has no full stop";
     for (const Row& row : rows) {
         SCOPED_TRACE(row.milliseconds);
-        EXPECT_EQ(utf8(Str::getTime(row.milliseconds, row.separator, row.decimals)), row.expected);
+        EXPECT_EQ(Str::getTime(row.milliseconds, row.separator, row.decimals), text(row.expected));
     }
 }
 
@@ -217,7 +220,7 @@ TEST(StringUtilities, RenderPassMessages) {
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.expected);
-        EXPECT_EQ(utf8(Str::getRenderPassMessage(row.pass, row.total)), row.expected);
+        EXPECT_EQ(Str::getRenderPassMessage(row.pass, row.total), text(row.expected));
     }
 }
 
@@ -226,34 +229,15 @@ TEST(StringUtilities, RenderPassMessages) {
 // date(1) run in the same environment.
 class UserLocaleTexts : public testing::Test {
 protected:
-    static void SetUpTestSuite() {
-        if (!localeInstalled("de_DE.UTF-8")) {
-            // Generated once per machine; concurrent test processes take turns.
-            std::system("flock /tmp/ostrel-localedef.lock localedef -i de_DE -f UTF-8 de_DE.UTF-8 2>/dev/null");
-        }
-    }
-
     void SetUp() override {
-        for (const char* name : kLocaleVariables) {
-            const char* value = std::getenv(name);
-            m_saved.push_back(value ? std::optional<std::string>(value) : std::nullopt);
-            unsetenv(name);
-        }
-    }
-
-    void TearDown() override {
-        for (size_t i = 0; i < m_saved.size(); ++i) {
-            if (m_saved[i])
-                setenv(kLocaleVariables[i], m_saved[i]->c_str(), 1);
-            else
-                unsetenv(kLocaleVariables[i]);
-        }
+        for (const char* name : kLocaleVariables)
+            m_cleared.emplace_back(name, nullptr);
     }
 
     static constexpr const char* kLocaleVariables[] = {"LC_ALL", "LC_NUMERIC", "LC_TIME", "LC_CTYPE", "LANG", "TZ"};
 
 private:
-    std::vector<std::optional<std::string>> m_saved;
+    std::list<ScopedEnv> m_cleared;
 };
 
 TEST_F(UserLocaleTexts, MatchPrintfAndDateInEachLocale) {
@@ -274,12 +258,11 @@ TEST_F(UserLocaleTexts, MatchPrintfAndDateInEachLocale) {
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
         if (row.needsGerman && !localeInstalled("de_DE.UTF-8")) {
-            ADD_FAILURE() << "de_DE.UTF-8 could not be generated (localedef -i de_DE -f UTF-8 de_DE.UTF-8)";
+            ADD_FAILURE() << localeMissing("de_DE.UTF-8");
             continue;
         }
-        setenv(row.variable, row.value, 1);
-        if (row.timeZone)
-            setenv("TZ", row.timeZone, 1);
+        const ScopedEnv variable(row.variable, row.value);
+        const ScopedEnv zone("TZ", row.timeZone);
 
         const std::string grouped = commandOutput("/usr/bin/printf \"%'.2f\" 1234567.891");
         const std::string count = commandOutput("/usr/bin/printf \"%'d\" 99999999");
@@ -319,8 +302,5 @@ TEST_F(UserLocaleTexts, MatchPrintfAndDateInEachLocale) {
                 std::exit(failure.empty() ? 0 : 1);
             },
             testing::ExitedWithCode(0), "ok");
-
-        unsetenv(row.variable);
-        unsetenv("TZ");
     }
 }

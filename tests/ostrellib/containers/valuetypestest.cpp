@@ -19,8 +19,8 @@
 #include <cstring>
 
 using namespace Ostrel;
-using OstrelTest::Counted;
-using OstrelTest::ThrowsOstrelException;
+using Ostrel::Test::Counted;
+using Ostrel::Test::ThrowsOstrelException;
 using testing::StrEq;
 
 namespace {

@@ -132,7 +132,7 @@ TEST(CsvReader, FilesReadLineEndsAsLfAndTheirMark) {
     EXPECT_EQ(readTable(asAsked).size(), 3u);
 
     EXPECT_THAT([&] { CsvReader missing(hostPath(folder / "missing.csv")); },
-                OstrelTest::ThrowsOstrelException(testing::HasSubstr("Cannot open/read/write file '")));
+                Ostrel::Test::ThrowsOstrelException(testing::HasSubstr("Cannot open/read/write file '")));
 }
 
 TEST(CsvWriter, QuotesWhatNeedsQuotingAndEndsRowsWithCrLf) {

@@ -19,7 +19,7 @@ namespace {
 using namespace Ostrel;
 using namespace Ostrel::Io;
 using namespace Ostrel::Test;
-using OstrelTest::ThrowsOstrelException;
+using Ostrel::Test::ThrowsOstrelException;
 using testing::StrEq;
 
 constexpr size_t kMiB = 1 << 20;

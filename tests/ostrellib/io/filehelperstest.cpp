@@ -6,6 +6,7 @@
 #include "ostrellib/io/filesystem.h"
 #include "tests/support/ostrelmatchers.h"
 #include "tests/support/tempfolder.h"
+#include "tests/support/utf8.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -29,11 +30,11 @@ extern char** environ;
 using namespace Ostrel;
 using namespace Ostrel::Io;
 using testing::HasSubstr;
+using Ostrel::Test::utf8;
 
 namespace {
 
 String text(const std::string& utf8) { return String::fromUtf8(utf8.c_str()); }
-std::string utf8(const Path& path) { return path.genericStr().toUtf8().get(); }
 
 std::string fileContent(const std::string& path) {
     std::ifstream file(path, std::ios::binary);
@@ -332,11 +333,11 @@ TEST(WriteWholeFile, FullDiskIsAFailure) {
     for (const std::vector<uint8_t>* bytes : {&small, &large}) {
         SCOPED_TRACE(bytes->size());
         EXPECT_THAT([&] { writeBinaryFile(full, ArrayView<const uint8_t>(bytes->data(), int64_t(bytes->size()))); },
-                    OstrelTest::ThrowsOstrelException(HasSubstr("/dev/full")));
+                    Ostrel::Test::ThrowsOstrelException(HasSubstr("/dev/full")));
     }
     EXPECT_THROW(writeTextFile(full, String(u"text"), UTF8, {}), Exception);
     // a folder that does not exist cannot hold the file
     Ostrel::Test::TempFolder folder;
     EXPECT_THAT([&] { writeBinaryFile(Path(text(folder / "no/such.bin")), ArrayView<const uint8_t>(small.data(), 1)); },
-                OstrelTest::ThrowsOstrelException(HasSubstr("Cannot open/read/write file")));
+                Ostrel::Test::ThrowsOstrelException(HasSubstr("Cannot open/read/write file")));
 }

@@ -4,6 +4,7 @@
 #include "tests/support/filetext.h"
 #include "tests/support/tempfolder.h"
 #include "tests/support/unprivileged.h"
+#include "tests/support/utf8.h"
 
 #include <gtest/gtest.h>
 
@@ -24,11 +25,10 @@ using Ostrel::Test::ScopedPrefix;
 using Ostrel::Test::TempFolder;
 using Ostrel::Test::readText;
 using Ostrel::Test::writeText;
+using Ostrel::Test::utf8;
 
 Path P(const char16_t* text) { return Path(String(text)); }
 Path P(const std::string& text) { return Path(String::fromUtf8(text.c_str())); }
-std::string utf8(const String& text) { return text.toUtf8().get(); }
-std::string utf8(const Path& path) { return utf8(path.genericStr()); }
 
 std::vector<std::string> texts(const Stack<Path>& paths) {
     std::vector<std::string> result;
@@ -336,7 +336,7 @@ TEST_F(FileSystem, WildcardsAndUniqueNames) {
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.unique);
-        EXPECT_EQ(utf8(getUniqueFileName(P(row.path))), row.unique);
+        EXPECT_EQ(getUniqueFileName(P(row.path)).genericStr(), row.unique);
     }
 }
 
@@ -405,9 +405,9 @@ TEST_F(FileSystem, TimeStampsAndWorkingFolder) {
     const fs::path saved = fs::current_path();
     fs::create_directories(c + "/Work");
     EXPECT_TRUE(setWorkingDirectory(P(u"c:/work")));
-    EXPECT_EQ(utf8(workingDirectory()), "C:/Work");
+    EXPECT_EQ(workingDirectory().genericStr(), u"C:/Work");
     EXPECT_TRUE(setWorkingDirectory(P(u"C:/")));
-    EXPECT_EQ(utf8(workingDirectory()), "C:/");
+    EXPECT_EQ(workingDirectory().genericStr(), u"C:/");
     EXPECT_FALSE(setWorkingDirectory(P(u"C:/missing")));
     fs::current_path(saved);
 }

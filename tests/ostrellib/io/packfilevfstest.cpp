@@ -4,10 +4,14 @@
 #include "tests/support/filetext.h"
 #include "tests/support/ostrelmatchers.h"
 #include "tests/support/tempfolder.h"
+#include "tests/support/utf8.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -25,22 +29,22 @@ using namespace Ostrel;
 using Io::Path;
 using Ostrel::Test::readText;
 using Ostrel::Test::writeText;
-using OstrelTest::messageOf;
+using Ostrel::Test::messageOf;
+using Ostrel::Test::utf8;
 
 Path P(const std::string& text) { return Path(String::fromUtf8(text.c_str())); }
-std::string U(const String& text) { return text.toUtf8().get(); }
 
 // The pack tool of this build.
 std::string tool() { return OSTREL_PACK_TOOL; }
 
 int run(const std::string& command) { return std::system((command + " > /dev/null 2>&1").c_str()); }
 
-// A pack that the tool's raw mode writes from the description (lines of tab-separated fields).
-std::string rawPack(const Ostrel::Test::TempFolder& folder, const std::string& spec, const std::string& name = "raw") {
-    const std::string specPath = folder / (name + ".spec");
+// A pack that the tool's raw mode writes from the recipe (lines of tab-separated fields).
+std::string rawPack(const Ostrel::Test::TempFolder& folder, const std::string& recipe, const std::string& name = "raw") {
+    const std::string recipePath = folder / (name + ".recipe");
     const std::string packPath = folder / (name + ".pack");
-    writeText(specPath, spec);
-    EXPECT_EQ(run(tool() + " raw " + packPath + " " + specPath), 0) << spec;
+    writeText(recipePath, recipe);
+    EXPECT_EQ(run(tool() + " raw " + packPath + " " + recipePath), 0) << recipe;
     return packPath;
 }
 
@@ -80,7 +84,7 @@ void forBothSources(const std::string& packPath, const std::function<void(PackFi
 std::vector<std::string> texts(const Stack<Path>& paths) {
     std::vector<std::string> out;
     for (const Path& path : paths)
-        out.push_back(U(path.genericStr()));
+        out.push_back(utf8(path));
     return out;
 }
 
@@ -183,7 +187,7 @@ TEST(PackFileVfs, StoredEntryStreamsSeekWithinTheEntry) {
         EXPECT_EQ(readAll(*in), "3456789");
         in->putBack(buffer, 2);
         EXPECT_EQ(readAll(*in), "89");
-        EXPECT_THAT([&] { in->seekgImpl(0, Io::SeekOrigin(7)); }, OstrelTest::ThrowsOstrelException(OstrelTest::IsStopError("io\\packfilevfs", 56)));
+        EXPECT_THAT([&] { in->seekgImpl(0, Io::SeekOrigin(7)); }, Ostrel::Test::ThrowsOstrelException(Ostrel::Test::IsStopError("io\\packfilevfs", 56)));
     });
 }
 
@@ -234,7 +238,7 @@ TEST(PackFileVfs, DamagedAndHostilePacksAreRefused) {
     const std::string record = "hex:6100" + std::string(34, '0'); // path "a", sizes 0, stored
     struct Row {
         const char* name;
-        std::string spec;
+        std::string recipe;
         std::string message; // exact, or the start of it when it ends in "..."
         const char* open;    // the entry that fails when opened; null: the pack fails to load
     };
@@ -282,7 +286,7 @@ TEST(PackFileVfs, DamagedAndHostilePacksAreRefused) {
     Ostrel::Test::TempFolder folder;
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
-        const std::string packPath = rawPack(folder, row.spec);
+        const std::string packPath = rawPack(folder, row.recipe);
         for (const bool fromMemory : {false, true}) {
             SCOPED_TRACE(fromMemory ? "from memory" : "from the file");
             const std::string bytes = readText(packPath);
@@ -300,6 +304,91 @@ TEST(PackFileVfs, DamagedAndHostilePacksAreRefused) {
                 EXPECT_EQ(message, row.message);
         }
     }
+}
+
+// A path as a recipe field: control characters and backslashes escaped.
+std::string recipeField(const std::string& path) {
+    std::string out;
+    for (const unsigned char c : path) {
+        if (c < 0x20 || c == '\\') {
+            char escape[5];
+            std::snprintf(escape, sizeof escape, "\\x%02x", c);
+            out += escape;
+        } else {
+            out.push_back(char(c));
+        }
+    }
+    return out;
+}
+
+// A name that Windows could not install as it is makes the loader refuse the whole pack before
+// anything is read, and the tool refuse to pack it, by one rule; names that are fine stay fine.
+TEST(PackFileVfs, NamesWindowsCannotInstallAreRefusedByLoaderAndTool) {
+    const char* const character = "holds a character Windows does not allow in names";
+    const char* const trailing = "has a component ending in a dot or blank";
+    const char* const device = "names a device of Windows";
+    struct Row {
+        std::string name;
+        const char* fault;
+    };
+    const Row hostile[] = {
+        {"docs/a.txt:x", character}, // an alternate data stream of docs/a.txt
+        {"docs/a.txt::$DATA", character},
+        {"a*b", character},
+        {"a?b", character},
+        {"a\"b", character},
+        {"a<b", character},
+        {"a>b", character},
+        {"a|b", character},
+        {"tab\there", character},
+        {"docs/line\nbreak", character},
+        {"\x01start", character},
+        {"end\x1f", character},
+        {"docs/trailing.", trailing},
+        {"trailing /x", trailing},
+        {"CON", device},
+        {"docs/nul.txt", device},
+        {"Aux.tar.gz", device},
+        {"prn", device},
+        {"COM1", device},
+        {"com9.log", device},
+        {"LpT5/x", device},
+        {"lpt1 .txt", device},
+    };
+    Ostrel::Test::TempFolder folder;
+    int made = 0;
+    for (const Row& row : hostile) {
+        SCOPED_TRACE(recipeField(row.name));
+        const std::string message = "Invalid data pack: the entry path '" + row.name + "' " + row.fault;
+        const std::string packPath = rawPack(folder, "entry\tdocs/good.txt\ttext:fine\nentry\t" + recipeField(row.name) + "\ttext:x\n");
+        EXPECT_EQ(messageOf([&] { PackFileVfs pack(P(packPath)); }), message);
+        const std::string bytes = readText(packPath);
+        EXPECT_EQ(messageOf([&] { PackFileVfs pack(viewOf(bytes)); }), message);
+
+        const std::string source = folder / ("hostile" + std::to_string(++made));
+        writeText(source + "/docs/good.txt", "fine");
+        writeText(source + "/" + row.name, "x");
+        const std::string refused = folder / "refused.pack";
+        EXPECT_NE(std::system((tool() + " create " + refused + " " + source + " > /dev/null 2> " + folder / "errors").c_str()), 0);
+        EXPECT_THAT(readText(folder / "errors"), ::testing::HasSubstr("cannot pack '" + row.name + "': the name " + row.fault));
+        EXPECT_FALSE(fs::exists(refused));
+    }
+
+    const std::vector<std::string> fine = {
+        "\xc3\x84rger/\xc3\xbc" "ber.txt", "emoji/\xf0\x9f\x98\x80.dat", "a.b.c.txt", ".hidden", "docs/..a", " leading", "a b/c d.txt",
+        "CONSOLE.txt", "com10.txt", "lpt", "nul2", "auxiliary/x", "x.con", "docs/COM1x.txt"};
+    std::string recipe;
+    for (const std::string& name : fine) {
+        recipe += "entry\t" + name + "\ttext:" + name + "\n";
+        writeText(folder / ("fine/" + name), name);
+    }
+    forBothSources(rawPack(folder, recipe), [&](PackFileVfs& pack) {
+        for (const std::string& name : fine)
+            EXPECT_EQ(contentOf(pack, name), name);
+    });
+    const std::string packed = folder / "fine.pack";
+    ASSERT_EQ(run(tool() + " create " + packed + " " + folder / "fine"), 0);
+    EXPECT_EQ(run(tool() + " verify " + packed + " " + folder / "fine"), 0);
 }
 
 TEST(PackFileVfs, PlausibleHighRatiosAndEmptyCompressedEntriesRead) {
@@ -320,6 +409,58 @@ TEST(PackFileVfs, APackCutShortAfterMountingThrowsInsteadOfReadingGarbage) {
     PackFileVfs pack(P(packPath));
     fs::resize_file(packPath, 5000);
     EXPECT_THROW(contentOf(pack, "big"), Exception);
+}
+
+// Every regular file below folder, relative to it.
+std::vector<std::string> filesBelow(const std::string& folder) {
+    std::vector<std::string> found;
+    for (const auto& item : fs::recursive_directory_iterator(folder))
+        if (item.is_regular_file())
+            found.push_back(fs::relative(item.path(), folder).generic_string());
+    std::sort(found.begin(), found.end());
+    return found;
+}
+
+// Extraction stops at the first entry it cannot write in full, which leaves neither a partial file
+// nor a temporary; the entries before it stay, and a file the failed entry would have replaced
+// keeps its old content.
+TEST(PackTool, AFailedExtractionLeavesNoPartialFile) {
+    Ostrel::Test::TempFolder folder;
+    struct Row {
+        const char* name;
+        std::string recipe;
+        std::string limit; // a file size limit for the tool, in the shell's blocks; empty: none
+        const char* error;
+    };
+    const Row rows[] = {
+        {"wrong checksum", "record\tdocs/b.txt\tauto\t3\t1\thex:789c4b4c4a0600024d0128\n", "", "Error while uncompressing data"},
+        {"inflates to fewer bytes", "record\tdocs/b.txt\tauto\t10\t1\tdeflate:text:abc\n", "",
+         "Invalid data pack: the entry 'docs/b.txt' does not inflate to its recorded 10 bytes"},
+        {"full disk, stored", "entry\tdocs/b.txt\tzeros:1048576\n", "64", "File too large"},
+        {"full disk, compressed", "entry\tdocs/b.txt\tzeros:1048576\tcompressed\n", "64", "File too large"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        const std::string packPath = rawPack(folder, "entry\tdocs/a.txt\ttext:first\n" + row.recipe + "entry\tdocs/c.txt\ttext:after\n");
+        for (const bool replacing : {false, true}) {
+            SCOPED_TRACE(replacing ? "over an older file" : "into an empty folder");
+            const std::string out = folder / "out";
+            fs::remove_all(out);
+            fs::create_directories(out);
+            if (replacing)
+                writeText(out + "/docs/b.txt", "old");
+            // SIGXFSZ is ignored, so that writing past the limit fails with EFBIG as a full disk fails.
+            const std::string limit = row.limit.empty() ? "" : "trap '' XFSZ; ulimit -f " + row.limit + "; ";
+            const std::string command = limit + "exec " + tool() + " extract " + packPath + " " + out + " 2> " + folder / "errors";
+            EXPECT_EQ(WEXITSTATUS(std::system(("sh -c \"" + command + "\"").c_str())), 2);
+            EXPECT_THAT(readText(folder / "errors"), ::testing::HasSubstr(row.error));
+            EXPECT_EQ(filesBelow(out), replacing ? (std::vector<std::string>{"docs/a.txt", "docs/b.txt"}) : std::vector<std::string>{"docs/a.txt"});
+            EXPECT_EQ(readText(out + "/docs/a.txt"), "first");
+            if (replacing) {
+                EXPECT_EQ(readText(out + "/docs/b.txt"), "old");
+            }
+        }
+    }
 }
 
 // A pack of 100,000 entries mounts from memory and from its file, and every entry reads back as the

@@ -2,6 +2,7 @@
 
 #include "ostrellib/io/filesystem.h"
 #include "tests/support/tempfolder.h"
+#include "tests/support/utf8.h"
 
 #include <gtest/gtest.h>
 
@@ -15,8 +16,7 @@ namespace {
 namespace fs = std::filesystem;
 using Ostrel::String;
 using Ostrel::Io::Path;
-
-std::string utf8(const String& text) { return text.toUtf8().get(); }
+using Ostrel::Test::utf8;
 
 // Runs the test in an empty working folder (relative paths in the table must not exist), then
 // goes back.
@@ -162,10 +162,10 @@ TEST(Path, EdgeCases) {
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
-        EXPECT_EQ(utf8(evaluate(row)), utf8(String(row.expected)));
+        EXPECT_EQ(evaluate(row), String(row.expected));
     }
     // the stored text itself is generic, whatever was typed
-    EXPECT_EQ(utf8(Path(String(u"C:\\Dir\\file.txt")).genericStr()), "C:/Dir/file.txt");
+    EXPECT_EQ(Path(String(u"C:\\Dir\\file.txt")).genericStr(), u"C:/Dir/file.txt");
     const String::CharBuffer<wchar_t> wide = Path(String(u"C:/d")).platformStr();
     EXPECT_EQ(std::wstring(wide.get()), L"C:\\d");
     EXPECT_EQ(wide.getSize(), 5);
@@ -179,13 +179,13 @@ TEST(Path, RootedPathTakesTheWorkingFoldersDrive) {
     fs::create_directories(prefix.path() + "/unc/srv/shr/work");
     {
         WorkingFolder working(prefix.path() + "/drive_d/work");
-        EXPECT_EQ(utf8(Ostrel::Io::workingDirectory().genericStr()), "D:/work");
-        EXPECT_EQ(utf8(Path(String(u"/x/../y")).normalized().genericStr()), "D:/y");
-        EXPECT_EQ(utf8(Path(String(u"/a")).getRelativeTo(Path(String(u"D:/b"))).genericStr()), "a");
+        EXPECT_EQ(Ostrel::Io::workingDirectory().genericStr(), u"D:/work");
+        EXPECT_EQ(Path(String(u"/x/../y")).normalized().genericStr(), u"D:/y");
+        EXPECT_EQ(Path(String(u"/a")).getRelativeTo(Path(String(u"D:/b"))).genericStr(), u"a");
     }
     {
         WorkingFolder working(prefix.path() + "/unc/srv/shr/work");
-        EXPECT_EQ(utf8(Path(String(u"/x")).normalized().genericStr()), "//srv/shr/x");
+        EXPECT_EQ(Path(String(u"/x")).normalized().genericStr(), u"//srv/shr/x");
     }
 }
 
@@ -194,13 +194,13 @@ TEST(Path, NormalizedNamesAnExistingFileAsStored) {
     const std::string c = prefix.driveC();
     fs::create_directories(c + "/Windows/System32");
     fs::create_directory_symlink(c + "/Windows", c + "/winlink");
-    EXPECT_EQ(utf8(Path(String(u"c:/WINDOWS/system32")).normalized().genericStr()), "C:/Windows/System32");
-    EXPECT_EQ(utf8(Path(String(u"c:\\WINDOWS\\system32\\")).normalized().genericStr()), "C:/Windows/System32");
-    EXPECT_EQ(utf8(Path(String(u"//?/c:/windows")).normalized().genericStr()), "//?/C:/Windows");
-    EXPECT_EQ(utf8(Path(String(u"C:/winlink/SYSTEM32")).normalized().genericStr()), "C:/Windows/System32");
-    EXPECT_EQ(utf8(Path(String(u"C:/")).normalized().genericStr()), "C:/");
+    EXPECT_EQ(Path(String(u"c:/WINDOWS/system32")).normalized().genericStr(), u"C:/Windows/System32");
+    EXPECT_EQ(Path(String(u"c:\\WINDOWS\\system32\\")).normalized().genericStr(), u"C:/Windows/System32");
+    EXPECT_EQ(Path(String(u"//?/c:/windows")).normalized().genericStr(), u"//?/C:/Windows");
+    EXPECT_EQ(Path(String(u"C:/winlink/SYSTEM32")).normalized().genericStr(), u"C:/Windows/System32");
+    EXPECT_EQ(Path(String(u"C:/")).normalized().genericStr(), u"C:/");
     // a missing name below an existing folder is lexical: spelled as given
-    EXPECT_EQ(utf8(Path(String(u"c:/windows/./New")).normalized().genericStr()), "c:/windows/New");
+    EXPECT_EQ(Path(String(u"c:/windows/./New")).normalized().genericStr(), u"c:/windows/New");
 
     Ostrel::Test::TempFolder native;
     fs::create_directories(native / "Real");

@@ -6,6 +6,7 @@
 #include "ostrellib/containers/string.h"
 #include "ostrellib/io/path.h"
 #include "ostrellib/io/stream.h"
+#include "tests/support/payload.h"
 
 #include <gtest/gtest.h>
 
@@ -38,42 +39,6 @@ inline void writeBytes(const std::string& path, const Bytes& bytes) {
 }
 
 inline Bytes bytesOf(const std::string& text) { return Bytes(text.begin(), text.end()); }
-
-// Text-like runs, random bytes, runs of one byte and short repeats, so that every deflate block
-// type and match length turns up; the same seed gives the same bytes.
-inline Bytes mixedPayload(size_t size, uint32_t seed) {
-    Bytes out(size);
-    uint32_t state = seed * 2654435761u + 1;
-    auto next = [&state] {
-        state ^= state << 13;
-        state ^= state >> 17;
-        state ^= state << 5;
-        return state;
-    };
-    static const char* const words[] = {"render ", "pass ", "light ", "shader ", "sample ", "\r\n", "0.5 ", "texture "};
-    size_t at = 0;
-    while (at < size) {
-        const uint32_t kind = next() % 4;
-        const size_t end = std::min(size, at + 1 + next() % 3000);
-        switch (kind) {
-        case 0:
-            while (at < end)
-                for (const char* word = words[next() % 8]; *word && at < end; ++word)
-                    out[at++] = uint8_t(*word);
-            break;
-        case 1:
-            while (at < end)
-                out[at++] = uint8_t(next());
-            break;
-        case 2: std::fill(out.begin() + long(at), out.begin() + long(end), uint8_t(next())), at = end; break;
-        default:
-            for (size_t i = 0; at < end; ++i)
-                out[at++] = uint8_t("abcabd"[i % 6]);
-            break;
-        }
-    }
-    return out;
-}
 
 // Runs a shell command; returns its exit status and puts its standard output into output.
 inline int runCommand(const std::string& command, std::string* output = nullptr) {

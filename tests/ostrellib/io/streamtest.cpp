@@ -24,7 +24,7 @@ using namespace Ostrel;
 using namespace Ostrel::Io;
 using Ostrel::Test::readText;
 using Ostrel::Test::writeText;
-using OstrelTest::messageOf;
+using Ostrel::Test::messageOf;
 
 Path P(const char16_t* text) { return Path(String(text)); }
 Path P(const std::string& text) { return Path(String::fromUtf8(text.c_str())); }

@@ -18,8 +18,8 @@ namespace {
 using namespace Ostrel;
 using namespace Ostrel::Io;
 using namespace Ostrel::Test;
-using OstrelTest::IsStopError;
-using OstrelTest::ThrowsOstrelException;
+using Ostrel::Test::IsStopError;
+using Ostrel::Test::ThrowsOstrelException;
 using testing::StrEq;
 
 std::u16string units(const String& text) { return std::u16string(text.cStr(), size_t(text.getLength())); }

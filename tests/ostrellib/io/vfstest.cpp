@@ -17,7 +17,7 @@ namespace {
 using namespace Ostrel;
 using namespace Ostrel::Io;
 using namespace Ostrel::Test;
-using OstrelTest::ThrowsOstrelException;
+using Ostrel::Test::ThrowsOstrelException;
 using testing::HasSubstr;
 using testing::StrEq;
 

@@ -2,6 +2,7 @@
 
 #include "tests/ostrellib/io/streampeers.h"
 #include "tests/support/tempfolder.h"
+#include "tests/support/utf8.h"
 
 #include <gtest/gtest.h>
 #include <rapidxml/rapidxml.hpp>
@@ -22,9 +23,9 @@ namespace {
 
 using namespace Ostrel;
 using Ostrel::Test::runCommand;
+using Ostrel::Test::utf8;
 
 String S(const char* utf8) { return String::fromUtf8(utf8); }
-std::string U(const String& text) { return text.toUtf8().get(); }
 
 std::string hexOf(const std::string& bytes) {
     static const char* digits = "0123456789abcdef";
@@ -42,9 +43,9 @@ void dumpReader(const XmlReaderNode& node, int depth, std::string& out) {
     node.enumerateAttributes([&attributes](const String& name, const String& value) {
         if (!attributes.empty())
             attributes += ",";
-        attributes += hexOf(U(name)) + "=" + hexOf(U(value));
+        attributes += hexOf(utf8(name)) + "=" + hexOf(utf8(value));
     });
-    out += std::to_string(depth) + " " + hexOf(U(node.getName())) + " [" + attributes + "] " + hexOf(U(node.getValue())) + "\n";
+    out += std::to_string(depth) + " " + hexOf(utf8(node.getName())) + " [" + attributes + "] " + hexOf(utf8(node.getValue())) + "\n";
     node.enumerateChildren([&out, depth](const XmlReaderNode& child) { dumpReader(child, depth + 1, out); });
 }
 
@@ -90,7 +91,7 @@ TEST(XmlReaderNode, ParsesOrGivesAnEmptyNode) {
             // An empty node answers as an element with nothing in it.
             String value(u"kept");
             EXPECT_FALSE(node.tryGetAttribute(u"a", value));
-            EXPECT_EQ(U(value), "kept");
+            EXPECT_EQ(value, u"kept");
             EXPECT_EQ(node.getFirstChild(), nullptr);
             EXPECT_EQ(node.getChild(u"a"), nullptr);
             EXPECT_EQ(node.getNumAttributes(), 0);
@@ -121,7 +122,7 @@ TEST(XmlReaderNode, ValuesAreTheFirstTextSegment) {
         SCOPED_TRACE(row.name);
         const XmlReaderNode node(S(row.text));
         ASSERT_FALSE(node.isEmpty());
-        EXPECT_EQ(U(node.getFirstChild()->getValue()), row.value);
+        EXPECT_EQ(node.getFirstChild()->getValue(), S(row.value));
     }
 }
 
@@ -130,27 +131,27 @@ TEST(XmlReaderNode, LookupsFollowTheirOwnCaseRules) {
                                    "<items>3</items><ITEM>4</ITEM><other/></root>"));
     const XmlReaderNode* root = document.getChild(u"ROOT");
     ASSERT_NE(root, nullptr);
-    EXPECT_EQ(U(root->getName()), "root");
+    EXPECT_EQ(root->getName(), u"root");
     EXPECT_EQ(root->getChild(u"missing"), nullptr);
-    EXPECT_EQ(U(root->getChild(u"iTeM")->getValue()), "1");
+    EXPECT_EQ(root->getChild(u"iTeM")->getValue(), u"1");
 
     // The attribute lookup folds ASCII letters of the bytes and answers the first match.
     String value(u"untouched");
     EXPECT_TRUE(root->tryGetAttribute(u"version", value));
-    EXPECT_EQ(U(value), "1");
+    EXPECT_EQ(value, u"1");
     EXPECT_TRUE(root->tryGetAttribute(u"B", value));
-    EXPECT_EQ(U(value), "x");
+    EXPECT_EQ(value, u"x");
     value = String(u"untouched");
     EXPECT_FALSE(root->tryGetAttribute(u"versio", value));
-    EXPECT_EQ(U(value), "untouched");
+    EXPECT_EQ(value, u"untouched");
 
     std::vector<std::string> seen;
     for (const XmlReaderNode& item : root->getAllChildren(u"ITEM"))
-        seen.push_back(U(item.getValue()));
+        seen.push_back(utf8(item.getValue()));
     EXPECT_EQ(seen, (std::vector<std::string>{"1", "2", "4"}));
 
     seen.clear();
-    root->enumerateChildren(u"item", [&seen](const XmlReaderNode& item) { seen.push_back(U(item.getValue())); });
+    root->enumerateChildren(u"item", [&seen](const XmlReaderNode& item) { seen.push_back(utf8(item.getValue())); });
     EXPECT_EQ(seen, (std::vector<std::string>{"1", "2", "4"}));
     EXPECT_EQ(root->getAllChildren(u"nothing").begin(), root->getAllChildren(u"nothing").end());
 }
@@ -166,7 +167,7 @@ TEST(XmlReaderNode, NavigatesElementsOnly) {
     const XmlReaderNode* b = a->getFirstChild();
     const XmlReaderNode* c = b->getNextSibling();
     ASSERT_NE(c, nullptr);
-    EXPECT_EQ(U(c->getName()), "c");
+    EXPECT_EQ(c->getName(), u"c");
     EXPECT_EQ(c->getNextSibling(), nullptr);
     EXPECT_EQ(c->getFirstChild()->getParent(), c);
     EXPECT_EQ(b->getParent(), a);
@@ -174,7 +175,7 @@ TEST(XmlReaderNode, NavigatesElementsOnly) {
     EXPECT_EQ(document.getNextSibling(), nullptr);
 
     std::vector<std::string> attributes;
-    a->enumerateAttributes([&attributes](const String& name, const String& value) { attributes.push_back(U(name) + "=" + U(value)); });
+    a->enumerateAttributes([&attributes](const String& name, const String& value) { attributes.push_back(utf8(name) + "=" + utf8(value)); });
     EXPECT_EQ(attributes, (std::vector<std::string>{"x=1", "y=2"}));
 }
 
@@ -188,7 +189,7 @@ TEST(XmlReaderNode, TopLevelElementsFollowTheirDocumentWhenItMoves) {
     EXPECT_TRUE(documents[0].isEmpty());
     const XmlReaderNode* a = moved.getFirstChild();
     EXPECT_EQ(a->getParent(), &moved);
-    EXPECT_EQ(U(a->getNextSibling()->getName()), "c");
+    EXPECT_EQ(a->getNextSibling()->getName(), u"c");
     EXPECT_EQ(a->getFirstChild()->getParent()->getParent(), &moved);
     const XmlReaderNode again(std::move(moved));
     EXPECT_EQ(again.getFirstChild()->getParent(), &again);
@@ -264,22 +265,22 @@ TEST(XmlWriterNode, PrintsTheLayoutWithAndWithoutIndentation) {
     database.addChild(u"Text", u"\"'<>&");
     database.addChild(u"Apostrophe", String()).addAttribute(u"a", u"it's <x>");
 
-    EXPECT_EQ(U(database.toString(true)),
-              "<Database version=\"2\">\n"
-              "\t<Item size=\"12\" size=\"13\">a.dll</Item>\n"
-              "\t<Empty/>\n"
-              "\t<Group>\n"
-              "\t\tnote\n"
-              "\t\t<x>1</x>\n"
-              "\t\t<y q='say \"hi\" &amp; &apos;bye&apos;'/>\n"
-              "\t</Group>\n"
-              "\t<Text>&quot;&apos;&lt;&gt;&amp;</Text>\n"
-              "\t<Apostrophe a=\"it's &lt;x&gt;\"/>\n"
-              "</Database>\n");
-    EXPECT_EQ(U(database.toString(false)),
-              "<Database version=\"2\"><Item size=\"12\" size=\"13\">a.dll</Item><Empty/><Group>note<x>1</x>"
-              "<y q='say \"hi\" &amp; &apos;bye&apos;'/></Group><Text>&quot;&apos;&lt;&gt;&amp;</Text>"
-              "<Apostrophe a=\"it's &lt;x&gt;\"/></Database>");
+    EXPECT_EQ(database.toString(true),
+              u"<Database version=\"2\">\n"
+              u"\t<Item size=\"12\" size=\"13\">a.dll</Item>\n"
+              u"\t<Empty/>\n"
+              u"\t<Group>\n"
+              u"\t\tnote\n"
+              u"\t\t<x>1</x>\n"
+              u"\t\t<y q='say \"hi\" &amp; &apos;bye&apos;'/>\n"
+              u"\t</Group>\n"
+              u"\t<Text>&quot;&apos;&lt;&gt;&amp;</Text>\n"
+              u"\t<Apostrophe a=\"it's &lt;x&gt;\"/>\n"
+              u"</Database>\n");
+    EXPECT_EQ(database.toString(false),
+              u"<Database version=\"2\"><Item size=\"12\" size=\"13\">a.dll</Item><Empty/><Group>note<x>1</x>"
+              u"<y q='say \"hi\" &amp; &apos;bye&apos;'/></Group><Text>&quot;&apos;&lt;&gt;&amp;</Text>"
+              u"<Apostrophe a=\"it's &lt;x&gt;\"/></Database>");
     EXPECT_EQ(database.getNumChildren(), 5);
     EXPECT_EQ(group.getNumChildren(), 2);
     EXPECT_EQ(database.getNumAttributes(), 1);
@@ -288,28 +289,28 @@ TEST(XmlWriterNode, PrintsTheLayoutWithAndWithoutIndentation) {
 TEST(XmlWriterNode, AccessorsAndCaseInsensitiveAttributeLookup) {
     XmlWriterNode node(u"n", u"v");
     node.addAttribute(u"Key", u"first").addAttribute(u"KEY", u"second");
-    EXPECT_EQ(U(node.getAttribute(u"kEy").value()), "first");
+    EXPECT_EQ(node.getAttribute(u"kEy").value(), u"first");
     EXPECT_FALSE(node.getAttribute(u"ke").hasValue());
     node.setValue(S("w\xC3\xA4"));
-    EXPECT_EQ(U(node.getValue()), "w\xC3\xA4");
-    EXPECT_EQ(U(node.getName()), "n");
+    EXPECT_EQ(node.getValue(), u"wä");
+    EXPECT_EQ(node.getName(), u"n");
     XmlWriterNode moved(std::move(node));
-    EXPECT_EQ(U(moved.toString(false)), "<n Key=\"first\" KEY=\"second\">w\xC3\xA4</n>");
+    EXPECT_EQ(moved.toString(false), u"<n Key=\"first\" KEY=\"second\">wä</n>");
 }
 
 TEST(XmlWriterNode, AddTreeCopiesAReaderSubtree) {
     const XmlReaderNode document(S("<a k=\"1\" j='\"'>v<b>x</b><c><d m=\"&amp;\"/></c></a>"));
     XmlWriterNode root(u"root", String());
     root.addTree(*document.getFirstChild());
-    EXPECT_EQ(U(root.toString(false)), "<root><a k=\"1\" j='\"'>v<b>x</b><c><d m=\"&amp;\"/></c></a></root>");
+    EXPECT_EQ(root.toString(false), u"<root><a k=\"1\" j='\"'>v<b>x</b><c><d m=\"&amp;\"/></c></a></root>");
 
     // A reference to character 0 ends a text as the reader hands it out; the copy must not carry
     // the zero byte into the printed text, which would cut it short.
     const XmlReaderNode zero(S("<a v=\"x&#0;y\">p&#x0;q</a>"));
-    EXPECT_EQ(U(zero.getFirstChild()->getValue()), "p");
+    EXPECT_EQ(zero.getFirstChild()->getValue(), u"p");
     XmlWriterNode copy(u"root", String());
     copy.addTree(*zero.getFirstChild());
-    EXPECT_EQ(U(copy.toString(false)), "<root><a v=\"x\">p</a></root>");
+    EXPECT_EQ(copy.toString(false), u"<root><a v=\"x\">p</a></root>");
 }
 
 // The deepest nesting of elements in text whose only markup is start, end and empty-element tags;
@@ -345,7 +346,7 @@ TEST(XmlWriterNodeOnASmallStack, DISABLED_CopiesPrintsAndFreesADeepTree) {
     node->addTree(*deepest.getFirstChild());
     node->addTree(*deepest.getFirstChild());
 
-    const std::string text = U(root.toString(false));
+    const std::string text = utf8(root.toString(false));
     EXPECT_EQ(deepestNesting(text), 1 + kChain + XmlReaderNode::kMaxDepth);
     std::string copy;
     for (int i = 1; i < XmlReaderNode::kMaxDepth; ++i)
@@ -396,9 +397,9 @@ TEST(XmlWriterNode, PrintedTextReadsBackTheSameElsewhere) {
         const String text = database.toString(indent);
         Ostrel::Test::TempFolder folder;
         const std::string file = folder / "db.xml";
-        std::ofstream(file, std::ios::binary) << U(text);
+        std::ofstream(file, std::ios::binary) << utf8(text);
 
-        EXPECT_EQ(runCommand("xmllint --noout " + file + " 2>&1"), 0) << "xmllint rejects:\n" << U(text);
+        EXPECT_EQ(runCommand("xmllint --noout " + file + " 2>&1"), 0) << "xmllint rejects:\n" << utf8(text);
 
         std::string python;
         ASSERT_EQ(runCommand("python3 " + testDir() + "/xmldump.py " + file, &python), 0);
@@ -412,12 +413,12 @@ TEST(XmlWriterNode, PrintedTextReadsBackTheSameElsewhere) {
         EXPECT_EQ(ours, writerDump);
 
         // The parser's own printer, given the tree it reads from our text, prints the same text.
-        std::string bytes = U(text);
+        std::string bytes = utf8(text);
         rapidxml::xml_document<char> peer;
         peer.parse<0>(bytes.data());
         std::string printed;
         rapidxml::print(std::back_inserter(printed), *peer.first_node(), indent ? 0 : rapidxml::print_no_indenting);
-        EXPECT_EQ(printed, U(text));
+        EXPECT_EQ(printed, utf8(text));
     }
     // Spot checks that the dump holds what was written.
     EXPECT_NE(writerDump.find(hexOf("  C:/Program Files/\xC3\x84/f2.dll ")), std::string::npos);
@@ -426,24 +427,24 @@ TEST(XmlWriterNode, PrintedTextReadsBackTheSameElsewhere) {
 
 TEST(XmlString, BuildsAndReadsRootDocuments) {
     XmlString message;
-    EXPECT_EQ(U(message), "<root/>");
+    EXPECT_EQ(message, u"<root/>");
     EXPECT_TRUE(message.isValid());
     message.addChild(u"DataType", u"0");
-    EXPECT_EQ(U(message), "<root><DataType>0</DataType></root>");
+    EXPECT_EQ(message, u"<root><DataType>0</DataType></root>");
     message.addChild(u"Name", u"a&b");
     message.addChild(u"DataType", u"1");
-    EXPECT_EQ(U(message), "<root><Name>a&amp;b</Name><DataType>1</DataType></root>");
+    EXPECT_EQ(message, u"<root><Name>a&amp;b</Name><DataType>1</DataType></root>");
     // Replacement compares names exactly: another case stays beside the new child.
     message.addChild(u"datatype", u"2");
-    EXPECT_EQ(U(message), "<root><Name>a&amp;b</Name><DataType>1</DataType><datatype>2</datatype></root>");
+    EXPECT_EQ(message, u"<root><Name>a&amp;b</Name><DataType>1</DataType><datatype>2</datatype></root>");
 
-    EXPECT_EQ(U(message.getChild(u"NAME").value()), "a&b");
-    EXPECT_EQ(U(message.getChild(u"DATATYPE").value()), "1");
+    EXPECT_EQ(message.getChild(u"NAME").value(), u"a&b");
+    EXPECT_EQ(message.getChild(u"DATATYPE").value(), u"1");
     EXPECT_FALSE(message.getChild(u"missing").hasValue());
     EXPECT_TRUE(message.contains(u"name", u"a&b"));
     EXPECT_FALSE(message.contains(u"name", u"A&B"));
 
-    EXPECT_EQ(U(XmlString(u"k", u"v")), "<root><k>v</k></root>");
+    EXPECT_EQ(XmlString(u"k", u"v"), u"<root><k>v</k></root>");
 }
 
 TEST(XmlString, ValidityAndChildrenOfOtherDocuments) {
@@ -463,22 +464,22 @@ TEST(XmlString, ValidityAndChildrenOfOtherDocuments) {
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
         const XmlString text = XmlString::fromString(S(row.text));
-        EXPECT_EQ(U(text), row.text);
+        EXPECT_EQ(text, S(row.text));
         EXPECT_EQ(text.isValid(), row.valid);
         EXPECT_EQ(text.getChild(u"C").hasValue(), row.hasChild);
     }
     XmlString broken = XmlString::fromString(u"<root>");
     broken.addChild(u"a", u"1");
-    EXPECT_EQ(U(broken), "<root><a>1</a></root>");
+    EXPECT_EQ(broken, u"<root><a>1</a></root>");
 }
 
 TEST(XmlString, AddTreeLetsTheOtherDocumentsChildrenWin) {
     XmlString mine = XmlString::fromString(u"<root><a>1</a><b x=\"y\">2</b><c>3</c></root>");
     const XmlString theirs = XmlString::fromString(u"<root><C>30</C><d><e/></d></root>");
     mine.addTree(theirs);
-    EXPECT_EQ(U(mine), "<root><a>1</a><b x=\"y\">2</b><C>30</C><d><e/></d></root>");
+    EXPECT_EQ(mine, u"<root><a>1</a><b x=\"y\">2</b><C>30</C><d><e/></d></root>");
     mine.addTree(XmlString::fromString(u"not xml"));
-    EXPECT_EQ(U(mine), "<root><a>1</a><b x=\"y\">2</b><C>30</C><d><e/></d></root>");
+    EXPECT_EQ(mine, u"<root><a>1</a><b x=\"y\">2</b><C>30</C><d><e/></d></root>");
 }
 
 } // namespace

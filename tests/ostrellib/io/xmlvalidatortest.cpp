@@ -11,7 +11,7 @@
 namespace {
 
 using namespace Ostrel;
-using OstrelTest::messageOf;
+using Ostrel::Test::messageOf;
 
 const std::string kFrame = "ERROR in curve file: ";
 const std::string kFile = "\nFile name: C:/data/curves/x.xml\nXML tree path:\n";

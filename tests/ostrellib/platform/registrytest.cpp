@@ -6,7 +6,9 @@
 #include "ostrellib/common/exception.h"
 #include "tests/support/ostrelmatchers.h"
 #include "tests/support/filetext.h"
+#include "tests/support/scopedenv.h"
 #include "tests/support/tempfolder.h"
+#include "tests/support/utf8.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -27,8 +29,8 @@ using namespace Ostrel::WinApi::Registry;
 using testing::ElementsAre;
 using testing::IsEmpty;
 using Ostrel::Test::readText;
-
-std::string utf8(const String& text) { return std::string(text.toUtf8().get()); }
+using Ostrel::Test::ScopedEnv;
+using Ostrel::Test::utf8;
 
 // Records every announcement as one line of text, into a log that several recorders may share.
 class Recorder : public Observer {
@@ -104,7 +106,7 @@ TEST_F(Registry, PathsRootsAndLevelsBehaveAsOnWindows) {
          [] {
              Optional<Key> key = openKey(u"hkey_current_user", KEY_READ);
              ASSERT_TRUE(key);
-             EXPECT_EQ(utf8(key->path()), "hkey_current_user");
+             EXPECT_EQ(key->path(), u"hkey_current_user");
              EXPECT_TRUE(key->subKeyExists(u"Software"));
          }},
         {"destroying a root key closes nothing",
@@ -119,7 +121,7 @@ TEST_F(Registry, PathsRootsAndLevelsBehaveAsOnWindows) {
              EXPECT_FALSE(openKey(u"HKCU/Software", KEY_READ));
              Expected<Key, String> root = rootKey(u"HKCU");
              ASSERT_FALSE(root);
-             EXPECT_EQ(utf8(root.error()), "HKCU is not a valid registry root key");
+             EXPECT_EQ(root.error(), u"HKCU is not a valid registry root key");
          }},
         {"no blanks around the root name",
          [] {
@@ -131,10 +133,10 @@ TEST_F(Registry, PathsRootsAndLevelsBehaveAsOnWindows) {
          [] {
              Optional<Key> key = openKey(u"HKEY_LOCAL_MACHINE/SOFTWARE/Classes", KEY_READ);
              ASSERT_TRUE(key);
-             EXPECT_EQ(utf8(key->path()), "HKEY_LOCAL_MACHINE\\SOFTWARE\\Classes");
+             EXPECT_EQ(key->path(), u"HKEY_LOCAL_MACHINE\\SOFTWARE\\Classes");
              Optional<Key> mixed = openKey(u"HKEY_LOCAL_MACHINE\\software/classes", KEY_READ);
              ASSERT_TRUE(mixed);
-             EXPECT_EQ(utf8(mixed->path()), "HKEY_LOCAL_MACHINE\\software\\classes");
+             EXPECT_EQ(mixed->path(), u"HKEY_LOCAL_MACHINE\\software\\classes");
          }},
         {"createKey of a root alone gives nothing", [] { EXPECT_FALSE(createKey(u"HKEY_CURRENT_USER")); }},
         {"createKey makes one level only",
@@ -143,7 +145,7 @@ TEST_F(Registry, PathsRootsAndLevelsBehaveAsOnWindows) {
              EXPECT_FALSE(keyExists(u"HKEY_CURRENT_USER/SOFTWARE/Missing"));
              Optional<Key> key = createKey(u"HKEY_CURRENT_USER/SOFTWARE/Missing");
              ASSERT_TRUE(key);
-             EXPECT_EQ(utf8(key->path()), "HKEY_CURRENT_USER\\SOFTWARE\\Missing");
+             EXPECT_EQ(key->path(), u"HKEY_CURRENT_USER\\SOFTWARE\\Missing");
          }},
         {"createSubKey passes a/b as one name; openSubKey reads it as two levels",
          [] {
@@ -151,14 +153,14 @@ TEST_F(Registry, PathsRootsAndLevelsBehaveAsOnWindows) {
              ASSERT_TRUE(parent);
              Optional<Key> oneKey = parent->createSubKey(u"a/b");
              ASSERT_TRUE(oneKey);
-             EXPECT_EQ(utf8(oneKey->path()), "HKEY_CURRENT_USER\\SOFTWARE\\Slash\\a/b");
+             EXPECT_EQ(oneKey->path(), u"HKEY_CURRENT_USER\\SOFTWARE\\Slash\\a/b");
              EXPECT_FALSE(parent->subKeyExists(u"a"));
              EXPECT_FALSE(parent->openSubKey(u"a/b", KEY_READ)); // a\b does not exist
              Optional<Key> a = parent->createSubKey(u"a");
              ASSERT_TRUE(a && a->createSubKey(u"b"));
              Optional<Key> twoLevels = parent->openSubKey(u"a/b", KEY_READ);
              ASSERT_TRUE(twoLevels);
-             EXPECT_EQ(utf8(twoLevels->path()), "HKEY_CURRENT_USER\\SOFTWARE\\Slash\\a\\b");
+             EXPECT_EQ(twoLevels->path(), u"HKEY_CURRENT_USER\\SOFTWARE\\Slash\\a\\b");
          }},
         {"deleteKey refuses a key with sub-keys and a root",
          [] {
@@ -174,13 +176,12 @@ TEST_F(Registry, PathsRootsAndLevelsBehaveAsOnWindows) {
          }},
         {"REG_EXPAND_SZ comes back unexpanded, REG_DWORD is no string",
          [] {
-             ::setenv("OSTREL_REGISTRY_TEST", "expanded", 1);
+             const ScopedEnv environment("OSTREL_REGISTRY_TEST", "expanded");
              const Optional<String> text = getStringValue(u"HKEY_USERS/Test", u"exp");
              ASSERT_TRUE(text);
-             EXPECT_EQ(utf8(*text), "%OSTREL_REGISTRY_TEST%\\x");
+             EXPECT_EQ(*text, u"%OSTREL_REGISTRY_TEST%\\x");
              EXPECT_FALSE(getStringValue(u"HKEY_USERS/Test", u"dw"));
              EXPECT_FALSE(getStringValue(u"HKEY_USERS/Test", u"bin"));
-             ::unsetenv("OSTREL_REGISTRY_TEST");
          }},
         {"integers by type",
          [] {
@@ -230,10 +231,10 @@ TEST_F(Registry, PathsRootsAndLevelsBehaveAsOnWindows) {
 
 TEST_F(Registry, StringValuesEndAtTheirFirstZeroAndNeverReadPastTheData) {
     // "odd" has 3 bytes: its last unit is half a unit, completed by the zero bytes added after it
-    EXPECT_EQ(utf8(getStringValue(u"HKEY_USERS/Test", u"odd").valueOr(String(u"?"))), "ab");
-    EXPECT_EQ(utf8(getStringValue(u"HKEY_USERS/Test", u"noterm").valueOr(String(u"?"))), "ab");
-    EXPECT_EQ(utf8(getStringValue(u"HKEY_USERS/Test", u"embedded").valueOr(String(u"?"))), "a");
-    EXPECT_EQ(utf8(getStringValue(u"HKEY_USERS/Test", u"text").valueOr(String(u"?"))), "plain");
+    EXPECT_EQ(getStringValue(u"HKEY_USERS/Test", u"odd").valueOr(String(u"?")), u"ab");
+    EXPECT_EQ(getStringValue(u"HKEY_USERS/Test", u"noterm").valueOr(String(u"?")), u"ab");
+    EXPECT_EQ(getStringValue(u"HKEY_USERS/Test", u"embedded").valueOr(String(u"?")), u"a");
+    EXPECT_EQ(getStringValue(u"HKEY_USERS/Test", u"text").valueOr(String(u"?")), u"plain");
 }
 
 TEST_F(Registry, ValuesWrittenReadBackWithTheirTypes) {
@@ -242,7 +243,7 @@ TEST_F(Registry, ValuesWrittenReadBackWithTheirTypes) {
     ASSERT_TRUE(key->setValue(u"text", String(u"caf\u00E9 \U0001F600")));
     ASSERT_TRUE(key->setValue(u"int", -5));
     ASSERT_TRUE(key->setValue(u"big", -5LL));
-    EXPECT_EQ(utf8(key->getStringValue(u"TEXT").valueOr(String())), "caf\xC3\xA9 \xF0\x9F\x98\x80");
+    EXPECT_EQ(key->getStringValue(u"TEXT").valueOr(String()), u"café 😀");
     EXPECT_EQ(key->getIntValue(u"int").valueOr(0), -5);
     EXPECT_EQ(key->getInt64Value(u"int").valueOr(0), 4294967291LL); // REG_DWORD, zero-extended
     EXPECT_FALSE(key->getIntValue(u"big"));
@@ -331,7 +332,7 @@ TEST_F(Registry, ThrowingObserverStopsTheLaterOnesButTheChangeStays) {
     log.clear();
     thrower->onCall = [] { throw Exception(String(u"observer failed")); };
     EXPECT_THAT([] { setValue(u"HKEY_CURRENT_USER/SOFTWARE/Throw", u"v", 7); },
-                OstrelTest::ThrowsOstrelException(testing::StrEq("observer failed")));
+                Ostrel::Test::ThrowsOstrelException(testing::StrEq("observer failed")));
     EXPECT_THAT(log, ElementsAre("thrower valueSet HKEY_CURRENT_USER\\SOFTWARE\\Throw : v"));
     EXPECT_EQ(getIntValue(u"HKEY_CURRENT_USER/SOFTWARE/Throw", u"v").valueOr(0), 7);
     EXPECT_EQ(thrower.getUseCount(), 1); // the locked pointer was released on the way out
@@ -398,7 +399,7 @@ TEST_F(Registry, CopiesOwnTheirHandles) {
         copy = *original; // a copy, not a move
     }
     ASSERT_TRUE(copy);
-    EXPECT_EQ(utf8(copy->path()), "HKEY_CURRENT_USER\\SOFTWARE\\Copied");
+    EXPECT_EQ(copy->path(), u"HKEY_CURRENT_USER\\SOFTWARE\\Copied");
     EXPECT_TRUE(copy->setValue(u"after", 1));
     Key assigned(u"placeholder", HKEY(), false);
     assigned = *copy;
@@ -409,11 +410,11 @@ TEST_F(Registry, CopiesOwnTheirHandles) {
 
     const Key root = *rootKey(u"Hkey_Users");
     const Key rootCopy = root; // shares the predefined handle
-    EXPECT_EQ(utf8(rootCopy.path()), "Hkey_Users");
+    EXPECT_EQ(rootCopy.path(), u"Hkey_Users");
     EXPECT_TRUE(rootCopy.subKeyExists(u"Test"));
 
     const Key broken(u"HKEY_CURRENT_USER\\Broken", HKEY(12345), false);
-    EXPECT_THAT([&] { Key failed(broken); }, OstrelTest::ThrowsOstrelException(testing::StrEq("Failed to duplicate a registry key handle.")));
+    EXPECT_THAT([&] { Key failed(broken); }, Ostrel::Test::ThrowsOstrelException(testing::StrEq("Failed to duplicate a registry key handle.")));
 }
 
 TEST_F(Registry, HandleOfADeletedKeyFailsQuietly) {
@@ -429,7 +430,7 @@ TEST_F(Registry, HandleOfADeletedKeyFailsQuietly) {
 }
 
 TEST_F(Registry, EnumerationListsNamesTypesAndBytes) {
-    ::setenv("OSTREL_REGISTRY_TEST", "/opt/here", 1);
+    const ScopedEnv environment("OSTREL_REGISTRY_TEST", "/opt/here");
     std::vector<std::string> seen;
     enumerateRegistryValues(HKEY_USERS, u"Test", [&](const IRegistryValue& value) {
         const Array<std::uint8_t> bytes = value.data();
@@ -438,7 +439,6 @@ TEST_F(Registry, EnumerationListsNamesTypesAndBytes) {
             hex += "0123456789abcdef"[bytes.data[i] >> 4], hex += "0123456789abcdef"[bytes.data[i] & 15];
         seen.push_back(utf8(value.name()) + " " + std::to_string(value.type()) + " " + hex);
     });
-    ::unsetenv("OSTREL_REGISTRY_TEST");
     std::string expanded;
     for (char c : std::string("/opt/here\\x"))
         expanded += "0123456789abcdef"[(c >> 4) & 15], expanded += "0123456789abcdef"[c & 15], expanded += "00";

@@ -173,12 +173,12 @@ TEST(WinApiRights, UnprivilegedUserCanElevateOnlyWithTheHelper) {
     const std::string helperPath = withHelper.path() + ":/nonexistent";
     const std::string plainPath = withoutHelper.path() + "::relative";
     EXPECT_EQ(Ostrel::Test::asUnprivilegedUser([&] {
-                  ::setenv("PATH", helperPath.c_str(), 1);
+                  const ScopedEnv path("PATH", helperPath);
                   return rights();
               }),
               4);
     EXPECT_EQ(Ostrel::Test::asUnprivilegedUser([&] {
-                  ::setenv("PATH", plainPath.c_str(), 1);
+                  const ScopedEnv path("PATH", plainPath);
                   return rights();
               }),
               0);

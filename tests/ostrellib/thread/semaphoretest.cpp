@@ -71,7 +71,7 @@ TEST(Semaphore, InvalidCountsThrow) {
     for (const Row row : {Row{1, 0}, Row{2, 1}, Row{-1, 0}, Row{-1, 5}, Row{0, -1}, Row{3, -3}}) {
         SCOPED_TRACE(std::to_string(row.initial) + "/" + std::to_string(row.maximum));
         EXPECT_THAT([&] { Semaphore semaphore(row.initial, row.maximum); },
-                    OstrelTest::ThrowsOstrelException(testing::StrEq("Invalid initial arguments to Ostrel::Semaphore.")));
+                    Ostrel::Test::ThrowsOstrelException(testing::StrEq("Invalid initial arguments to Ostrel::Semaphore.")));
     }
 }
 

@@ -1,6 +1,7 @@
 #include "ostrellib/utility/commandline.h"
 
 #include "tests/support/ostrelmatchers.h"
+#include "tests/support/utf8.h"
 
 #include <gtest/gtest.h>
 
@@ -13,7 +14,7 @@ using namespace Ostrel::CommandLine;
 
 namespace {
 
-std::string utf8(const String& text) { return std::string(text.toUtf8().get()); }
+using Ostrel::Test::utf8;
 
 std::vector<std::string> utf8(const Stack<String>& texts) {
     std::vector<std::string> out;
@@ -56,7 +57,7 @@ struct Switches {
         Stack<String> texts;
         for (const std::u16string& input : inputs)
             texts.push(String(input.c_str()));
-        return OstrelTest::messageOf([&] { parser.parseInput(texts); });
+        return Ostrel::Test::messageOf([&] { parser.parseInput(texts); });
     }
 };
 

@@ -60,10 +60,10 @@ protected:
                           std::vector<std::pair<std::string, std::string>> environment = {}) {
         seedMachine(m_prefix, flagData);
         environment.emplace_back("OSTREL_PREFIX", m_prefix.path());
-        Ostrel::Test::ChildSpec spec;
-        spec.mode = mode;
-        spec.environment = environment;
-        return Ostrel::Test::runChild(spec);
+        Ostrel::Test::ChildRun childRun;
+        childRun.mode = mode;
+        childRun.environment = environment;
+        return Ostrel::Test::runChild(childRun);
     }
 
     Ostrel::Test::TempFolder m_prefix;

@@ -5,6 +5,7 @@
 
 #include "tests/ostrellib/utility/utilschild.h"
 #include "tests/support/tempfolder.h"
+#include "tests/support/utf8.h"
 
 #include <gtest/gtest.h>
 
@@ -25,11 +26,9 @@
 
 using namespace Ostrel;
 namespace fs = std::filesystem;
+using Ostrel::Test::utf8;
 
 namespace {
-
-std::string utf8(const String& text) { return text.toUtf8().get(); }
-std::string utf8(const Io::Path& path) { return utf8(path.genericStr()); }
 
 __attribute__((noinline)) int functionInTestProgram() { return 3; }
 int g_variableInTestProgram = 0;
@@ -133,11 +132,11 @@ TEST(ModulePath, FilesOnTheMachinePrefixAreInDriveForm) {
     ASSERT_TRUE(placeFile(drive + "/Program Files/Ostrel Test/utils test.exe", "/proc/self/exe"));
     ASSERT_TRUE(placeFile(drive + "/Shared/zcopy.dll", zlib, Place::Copy));
 
-    Ostrel::Test::ChildSpec spec;
-    spec.program = drive + "/Program Files/Ostrel Test/utils test.exe";
-    spec.mode = "paths";
-    spec.environment = {{"OSTREL_UTILS_CHILD_LIBRARY", drive + "/Shared/zcopy.dll"}};
-    const Ostrel::Test::ChildResult child = Ostrel::Test::runChild(spec);
+    Ostrel::Test::ChildRun childRun;
+    childRun.program = drive + "/Program Files/Ostrel Test/utils test.exe";
+    childRun.mode = "paths";
+    childRun.environment = {{"OSTREL_UTILS_CHILD_LIBRARY", drive + "/Shared/zcopy.dll"}};
+    const Ostrel::Test::ChildResult child = Ostrel::Test::runChild(childRun);
     ASSERT_EQ(child.exitCode, 0) << child.out << child.err;
     const std::vector<std::string> expected = {"C:/Program Files/Ostrel Test/utils test.exe",
                                                "C:/Program Files/Ostrel Test/utils test.exe", "C:/Shared/zcopy.dll"};
@@ -178,12 +177,12 @@ TEST(ModulePath, PathsLongerThanTheBufferAreCut) {
     } removeTree{root + "/" + steps[1]};
     ASSERT_TRUE(placed);
 
-    Ostrel::Test::ChildSpec spec;
-    spec.program = "./" + programName;
-    spec.mode = "paths";
-    spec.chdirSteps = steps;
-    spec.environment = {{"OSTREL_UTILS_CHILD_LIBRARY", "./" + libraryName}};
-    const Ostrel::Test::ChildResult child = Ostrel::Test::runChild(spec);
+    Ostrel::Test::ChildRun childRun;
+    childRun.program = "./" + programName;
+    childRun.mode = "paths";
+    childRun.chdirSteps = steps;
+    childRun.environment = {{"OSTREL_UTILS_CHILD_LIBRARY", "./" + libraryName}};
+    const Ostrel::Test::ChildResult child = Ostrel::Test::runChild(childRun);
     ASSERT_EQ(child.exitCode, 0) << child.out << child.err;
     const std::vector<std::string> got = lines(child.out);
     ASSERT_EQ(got.size(), 3u) << child.out;

@@ -7,6 +7,7 @@
 #include "tests/support/ostrelmatchers.h"
 #include "tests/support/scopedenv.h"
 #include "tests/support/tempfolder.h"
+#include "tests/support/utf8.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -25,10 +26,10 @@ using Ostrel::Test::readText;
 using Ostrel::Test::ScopedEnv;
 using Ostrel::Test::ScopedPrefix;
 using Ostrel::Test::TempFolder;
+using Ostrel::Test::utf8;
 
 namespace {
 
-std::string utf8(const String& text) { return std::string(text.toUtf8().get()); }
 String text(const std::string& utf8Text) { return String::fromUtf8(utf8Text.c_str()); }
 
 std::string source(const std::string& name) { return readText(std::string(OSTREL_UTILITY_TEST_DIR) + "/resources/" + name); }
@@ -110,11 +111,11 @@ TEST(Resources, NoTemporaryFolder) {
     ScopedEnv absent("OSTREL_TEST_ABSENT_FOLDERS", "TempPath");
     ScopedEnv temp("TEMP", nullptr);
     ScopedEnv tmp("TMP", nullptr);
-    EXPECT_EQ(OstrelTest::messageOf([] { Resources resources; }), "Could not create temporary resources directory.");
+    EXPECT_EQ(Ostrel::Test::messageOf([] { Resources resources; }), "Could not create temporary resources directory.");
     // a parent folder that cannot hold a new folder
     TempFolder folder;
     Ostrel::Test::writeText(folder / "file", "x");
-    EXPECT_EQ(OstrelTest::messageOf([&] { Resources resources(Io::Path(), Io::Path(text(folder / "file"))); }),
+    EXPECT_EQ(Ostrel::Test::messageOf([&] { Resources resources(Io::Path(), Io::Path(text(folder / "file"))); }),
               "Could not create temporary resources directory.");
 }
 
@@ -191,7 +192,7 @@ TEST(Resources, AFileThatCannotBeWrittenThrows) {
     const std::string folder = std::filesystem::path(utf8(path->genericStr())).parent_path().string();
     // a folder where the file should go
     std::filesystem::create_directory(folder + "/Shared");
-    EXPECT_THAT(OstrelTest::messageOf([&] { (void)resources.getResourcePath(String(u"Shared")); }), testing::HasSubstr("Shared"));
+    EXPECT_THAT(Ostrel::Test::messageOf([&] { (void)resources.getResourcePath(String(u"Shared")); }), testing::HasSubstr("Shared"));
     std::filesystem::remove(folder + "/Shared");
 }
 

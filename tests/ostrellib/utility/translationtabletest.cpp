@@ -4,11 +4,12 @@
 #include "tests/support/filetext.h"
 #include "tests/support/ostrelmatchers.h"
 #include "tests/support/tempfolder.h"
+#include "tests/ostrellib/io/streampeers.h"
+#include "tests/support/utf8.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include <sys/wait.h>
 
 #include <array>
 #include <cstdio>
@@ -21,10 +22,10 @@
 #include <vector>
 
 using namespace Ostrel;
+using Ostrel::Test::utf8;
 
 namespace {
 
-std::string utf8(const String& text) { return std::string(text.toUtf8().get()); }
 String text(const std::string& utf8Text) { return String::fromUtf8(utf8Text.c_str()); }
 
 std::vector<std::string> languagesOf(const TranslationTable& table) {
@@ -214,12 +215,12 @@ TEST_F(TranslationTableTest, AnUnreadableTextCostsNoOtherText) {
     table().registerFile(Io::Path(text(kept)));
     registerText("key,English,German\nr,R,RDe\n");
     // bytes that do not decode: UTF-16 of an odd length
-    EXPECT_THAT(OstrelTest::messageOf([&] { registerText(std::string("\xFF\xFEk\0,\0x\0\n\0y", 11)); }),
+    EXPECT_THAT(Ostrel::Test::messageOf([&] { registerText(std::string("\xFF\xFEk\0,\0x\0\n\0y", 11)); }),
                 testing::Not(testing::IsEmpty()));
     ASSERT_EQ(calls, 4);
     std::filesystem::remove(gone);
 
-    const std::string message = OstrelTest::messageOf([&] { table().switchLanguage(String(u"German")); });
+    const std::string message = Ostrel::Test::messageOf([&] { table().switchLanguage(String(u"German")); });
     EXPECT_THAT(message, testing::HasSubstr("gone.csv"));
     EXPECT_EQ(utf8(table().getCurrentLanguage()), "German");
     EXPECT_EQ(localized("k"), "KDe");
@@ -229,10 +230,10 @@ TEST_F(TranslationTableTest, AnUnreadableTextCostsNoOtherText) {
 
     // a file missing at registration throws there, and stays recorded
     const std::string never = folder / "never.csv";
-    EXPECT_THAT(OstrelTest::messageOf([&] { table().registerFile(Io::Path(text(never))); }), testing::HasSubstr("never.csv"));
+    EXPECT_THAT(Ostrel::Test::messageOf([&] { table().registerFile(Io::Path(text(never))); }), testing::HasSubstr("never.csv"));
     EXPECT_EQ(calls, 5);
     Ostrel::Test::writeText(gone, "key,English,French\ng,G,GFr\n");
-    EXPECT_THAT(OstrelTest::messageOf([&] { table().switchLanguage(String(u"French")); }), testing::HasSubstr("never.csv"));
+    EXPECT_THAT(Ostrel::Test::messageOf([&] { table().switchLanguage(String(u"French")); }), testing::HasSubstr("never.csv"));
     EXPECT_EQ(localized("g"), "GFr");
     EXPECT_EQ(calls, 6);
 }
@@ -242,7 +243,7 @@ TEST_F(TranslationTableTest, AnOddUtf16ResourceThrowsAndChangesNothing) {
     const std::string odd("\xFE\xFF\0k\0,", 7);
     m_texts.push_back(odd);
     const ArrayView<const uint8_t> view(reinterpret_cast<const uint8_t*>(m_texts.back().data()), int64_t(odd.size()));
-    EXPECT_THAT(OstrelTest::messageOf([&] { table().registerResource(view); }), testing::Not(testing::IsEmpty()));
+    EXPECT_THAT(Ostrel::Test::messageOf([&] { table().registerResource(view); }), testing::Not(testing::IsEmpty()));
     EXPECT_EQ(localized("hello"), "Hello");
 }
 
@@ -290,15 +291,8 @@ TEST_F(TranslationTableTest, ReadsTablesWrittenByPython) {
     Ostrel::Test::TempFolder folder;
     Ostrel::Test::writeText(folder / "peer.py", kPythonPeer);
     const std::string command = "/usr/bin/python3 '" + folder / "peer.py" + "' '" + folder.path() + "' 2>&1";
-    FILE* pipe = ::popen(command.c_str(), "r");
-    ASSERT_NE(pipe, nullptr);
     std::string output;
-    char buffer[4096];
-    size_t got = 0;
-    while ((got = std::fread(buffer, 1, sizeof buffer, pipe)) > 0)
-        output.append(buffer, got);
-    const int status = ::pclose(pipe);
-    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << output;
+    ASSERT_EQ(Ostrel::Test::runCommand(command, &output), 0) << output;
 
     std::vector<std::pair<std::string, std::string>> expected;
     std::istringstream lines(Ostrel::Test::readText(folder / "expected.txt"));

@@ -24,7 +24,7 @@ struct ChildResult {
     std::string err;
 };
 
-struct ChildSpec {
+struct ChildRun {
     std::string program = "/proc/self/exe";
     std::string mode;
     // Variables set in the child (an empty value unsets the variable).
@@ -35,9 +35,9 @@ struct ChildSpec {
 };
 
 // The environment of this process with the child's changes applied.
-inline std::vector<std::string> childEnvironment(const ChildSpec& spec) {
-    std::vector<std::pair<std::string, std::string>> changes = spec.environment;
-    changes.emplace_back("OSTREL_UTILS_CHILD", spec.mode);
+inline std::vector<std::string> childEnvironment(const ChildRun& run) {
+    std::vector<std::pair<std::string, std::string>> changes = run.environment;
+    changes.emplace_back("OSTREL_UTILS_CHILD", run.mode);
     std::vector<std::string> entries;
     for (char** entry = environ; *entry != nullptr; ++entry) {
         const std::string text(*entry);
@@ -53,15 +53,15 @@ inline std::vector<std::string> childEnvironment(const ChildSpec& spec) {
     return entries;
 }
 
-inline ChildResult runChild(const ChildSpec& spec) {
+inline ChildResult runChild(const ChildRun& run) {
     ChildResult result;
     // Everything the child needs is made here: between fork and exec it may only make system calls.
-    std::vector<std::string> environment = childEnvironment(spec);
+    std::vector<std::string> environment = childEnvironment(run);
     std::vector<char*> envp;
     for (std::string& entry : environment)
         envp.push_back(entry.data());
     envp.push_back(nullptr);
-    std::string program = spec.program;
+    std::string program = run.program;
     char* argv[] = {program.data(), nullptr};
     int outPipe[2];
     int errPipe[2];
@@ -76,7 +76,7 @@ inline ChildResult runChild(const ChildSpec& spec) {
     if (child == 0) {
         ::dup2(outPipe[1], STDOUT_FILENO);
         ::dup2(errPipe[1], STDERR_FILENO);
-        for (const std::string& step : spec.chdirSteps)
+        for (const std::string& step : run.chdirSteps)
             if (::chdir(step.c_str()) != 0)
                 ::_exit(126);
         ::execve(program.c_str(), argv, envp.data());

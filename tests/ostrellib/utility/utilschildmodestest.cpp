@@ -5,6 +5,8 @@
 #include "ostrellib/containers/string.h"
 #include "ostrellib/utility/utils.h"
 
+#include "tests/support/utf8.h"
+
 #include <atomic>
 #include <cstdint>
 #include <cstdio>
@@ -17,10 +19,9 @@
 #include <vector>
 
 using namespace Ostrel;
+using Ostrel::Test::utf8;
 
 namespace {
-
-std::string utf8(const String& text) { return text.toUtf8().get(); }
 
 // An address in the program itself.
 __attribute__((noinline)) int functionInProgram() { return 7; }

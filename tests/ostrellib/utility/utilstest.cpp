@@ -27,12 +27,6 @@
 
 using namespace Ostrel;
 
-namespace {
-
-std::string utf8(const String& text) { return text.toUtf8().get(); }
-
-} // namespace
-
 TEST(WrapText, Table) {
     struct Row {
         const char* name;
@@ -64,9 +58,9 @@ TEST(WrapText, Table) {
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
-        EXPECT_EQ(utf8(Utils::wrapText(String(row.text), row.width, String(row.prefix))), utf8(String(row.expected)));
+        EXPECT_EQ(Utils::wrapText(String(row.text), row.width, String(row.prefix)), String(row.expected));
     }
-    EXPECT_EQ(utf8(Utils::wrapText(String(u"aaa bbb ccc"), 7)), "aaa bbb\nccc");
+    EXPECT_EQ(Utils::wrapText(String(u"aaa bbb ccc"), 7), u"aaa bbb\nccc");
 }
 
 TEST(Hash, FixedVectors) {
@@ -149,10 +143,10 @@ TEST(CalendarTime, UtcAndLocalConversions) {
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
-        Ostrel::Test::ChildSpec spec;
-        spec.mode = "calendar";
-        spec.environment = {{"TZ", row.timeZone}, {"OSTREL_UTILS_CHILD_TIME", std::to_string(row.time)}};
-        const Ostrel::Test::ChildResult child = Ostrel::Test::runChild(spec);
+        Ostrel::Test::ChildRun childRun;
+        childRun.mode = "calendar";
+        childRun.environment = {{"TZ", row.timeZone}, {"OSTREL_UTILS_CHILD_TIME", std::to_string(row.time)}};
+        const Ostrel::Test::ChildResult child = Ostrel::Test::runChild(childRun);
         ASSERT_EQ(child.exitCode, 0) << child.err;
         EXPECT_EQ(child.out, std::string(row.local) + "\n" + row.utc + "\n");
     }
@@ -173,13 +167,13 @@ TEST(LocaleCharacters, FromTheUsersLocale) {
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
         if (std::strcmp(row.locale, "de_DE.UTF-8") == 0 && !Ostrel::Test::localeInstalled(row.locale)) {
-            std::printf("de_DE.UTF-8 is not installed; its row is left out\n");
+            ADD_FAILURE() << Ostrel::Test::localeMissing(row.locale);
             continue;
         }
-        Ostrel::Test::ChildSpec spec;
-        spec.mode = "locale";
-        spec.environment = {{"LC_ALL", row.locale}};
-        const Ostrel::Test::ChildResult child = Ostrel::Test::runChild(spec);
+        Ostrel::Test::ChildRun childRun;
+        childRun.mode = "locale";
+        childRun.environment = {{"LC_ALL", row.locale}};
+        const Ostrel::Test::ChildResult child = Ostrel::Test::runChild(childRun);
         ASSERT_EQ(child.exitCode, 0) << child.err;
         EXPECT_EQ(child.out, row.expected);
     }
@@ -188,10 +182,10 @@ TEST(LocaleCharacters, FromTheUsersLocale) {
 namespace {
 
 std::string fontScaleOfChild(const std::string& display, const std::string& home) {
-    Ostrel::Test::ChildSpec spec;
-    spec.mode = "fontscale";
-    spec.environment = {{"DISPLAY", display}, {"HOME", home}};
-    const Ostrel::Test::ChildResult child = Ostrel::Test::runChild(spec);
+    Ostrel::Test::ChildRun childRun;
+    childRun.mode = "fontscale";
+    childRun.environment = {{"DISPLAY", display}, {"HOME", home}};
+    const Ostrel::Test::ChildResult child = Ostrel::Test::runChild(childRun);
     return child.exitCode == 0 ? child.out : "exit " + std::to_string(child.exitCode) + ": " + child.err;
 }
 
@@ -305,7 +299,7 @@ TEST(ConfigurationValues, ReadFromTheProductKey) {
     }
     const Optional<String> farm = Utils::readConfigurationString(String(u"Farm"));
     ASSERT_TRUE(farm);
-    EXPECT_EQ(utf8(*farm), "Render farm \"north\"");
+    EXPECT_EQ(*farm, u"Render farm \"north\"");
     EXPECT_FALSE(Utils::readConfigurationString(String(u"Threads")));
     EXPECT_FALSE(Utils::readConfigurationString(String(u"Missing")));
 }

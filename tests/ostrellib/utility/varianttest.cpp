@@ -11,7 +11,7 @@
 namespace {
 
 using namespace Ostrel;
-using OstrelTest::Counted;
+using Ostrel::Test::Counted;
 
 using V = Variant<String, Counted, int>;
 

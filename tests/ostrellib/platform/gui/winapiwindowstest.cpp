@@ -2,11 +2,12 @@
 // process starts the GUI once (a global environment) and stops it, then the server, at the end.
 
 #include "ostrellib/platform/winapi.h"
+#include "tests/support/scopedenv.h"
 #include "tests/support/virtualscreen.h"
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
+#include <list>
 #include <memory>
 #include <string>
 #include <thread>
@@ -36,10 +37,10 @@ public:
         m_screen = std::make_unique<Test::VirtualScreen>();
         if (m_screen->display().empty())
             return;
-        ::setenv("DISPLAY", m_screen->display().c_str(), 1);
-        ::setenv("GDK_BACKEND", "x11", 1);
-        ::setenv("NO_AT_BRIDGE", "1", 1);           // no accessibility bus to look for
-        ::setenv("GSETTINGS_BACKEND", "memory", 1); // no settings daemon either
+        m_environment.emplace_back("DISPLAY", m_screen->display());
+        m_environment.emplace_back("GDK_BACKEND", "x11");
+        m_environment.emplace_back("NO_AT_BRIDGE", "1");           // no accessibility bus to look for
+        m_environment.emplace_back("GSETTINGS_BACKEND", "memory"); // no settings daemon either
         wxApp::SetInstance(new wxApp);
         static char name[] = "ostrellib_platform_gui_tests";
         static char* argv[] = {name, nullptr};
@@ -54,12 +55,14 @@ public:
             wxEntryCleanup();
             s_running = false;
         }
+        m_environment.clear();
         m_screen.reset();
     }
 
 private:
     static inline bool s_running = false;
     std::unique_ptr<Test::VirtualScreen> m_screen;
+    std::list<Test::ScopedEnv> m_environment;
 };
 
 [[maybe_unused]] testing::Environment* const s_gui = testing::AddGlobalTestEnvironment(new Gui);

@@ -6,6 +6,7 @@
 #include "ostrellib/platform/host/regstore.h"
 #include "ostrellib/platform/host/winerror.h"
 #include "tests/support/filetext.h"
+#include "tests/support/scopedenv.h"
 #include "tests/support/tempfolder.h"
 
 #include <gmock/gmock.h>
@@ -687,7 +688,7 @@ TEST_F(RegStore, ChangeStampFollowsTheKeyAndItsSubKeys) {
 }
 
 TEST_F(RegStore, GetValueTerminatesStringsAndExpandsEnvironmentReferences) {
-    ::setenv("OSTREL_REG_TEST_DIR", "/opt/x", 1);
+    const Ostrel::Test::ScopedEnv environment("OSTREL_REG_TEST_DIR", "/opt/x");
     const KeyHandle key = create(Reg::HKEY_CURRENT_USER, u"SOFTWARE\\Get");
     const Bytes raw = Fmt::stringData(u"%ostrel_reg_test_dir%\\bin;%OSTREL_NOT_DEFINED_XYZ%;50%");
     ASSERT_EQ(set(key, u"exp", Fmt::REG_EXPAND_SZ, raw), 0);
@@ -717,7 +718,6 @@ TEST_F(RegStore, GetValueTerminatesStringsAndExpandsEnvironmentReferences) {
     EXPECT_EQ(code, ERROR_UNSUPPORTED_TYPE_CODE);
     // queryValue still gives the stored bytes
     EXPECT_EQ(query(key, u"odd"), (Bytes{'a', 0, 'b'}));
-    ::unsetenv("OSTREL_REG_TEST_DIR");
 }
 
 } // namespace
