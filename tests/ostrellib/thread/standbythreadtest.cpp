@@ -28,10 +28,15 @@ using Ostrel::Test::runCommand;
 
 namespace {
 
-int threadCount() {
+// The threads of this process with the kernel name (sanitizers start threads of their own).
+int threadsNamed(const std::string& name) {
     int count = 0;
-    for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator("/proc/self/task"))
-        ++count;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc/self/task")) {
+        std::ifstream file(entry.path() / "comm");
+        std::string comm;
+        std::getline(file, comm);
+        count += comm == name;
+    }
     return count;
 }
 
@@ -78,10 +83,10 @@ struct Gate {
 } // namespace
 
 TEST(StandbyThread, MakesItsWorkerOnTheFirstInvoke) {
-    const int before = threadCount();
+    const int before = threadsNamed("___OSTREL_stand");
     { StandbyThread unused; }
     StandbyThread standby;
-    EXPECT_EQ(threadCount(), before);
+    EXPECT_EQ(threadsNamed("___OSTREL_stand"), before);
     EXPECT_FALSE(standby.isRunning());
 
     Gate gate;
@@ -91,7 +96,7 @@ TEST(StandbyThread, MakesItsWorkerOnTheFirstInvoke) {
         ended = true;
     }, false);
     // invoke returned while the call runs.
-    EXPECT_EQ(threadCount(), before + 1);
+    EXPECT_EQ(threadsNamed("___OSTREL_stand"), before + 1);
     EXPECT_TRUE(standby.isRunning());
     EXPECT_FALSE(ended.load());
     gate.open = true;

@@ -88,7 +88,7 @@ int backgroundMode() {
 
 StandbyThread g_globalStandby;
 // Never destroyed (and still reachable, so the leak checker has nothing to say).
-StandbyThread* g_neverDestroyed = nullptr;
+StandbyThread* volatile g_neverDestroyed = nullptr;
 
 int standbyMode() {
     g_neverDestroyed = new StandbyThread;
