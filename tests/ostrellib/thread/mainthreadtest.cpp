@@ -250,19 +250,31 @@ TEST_F(MainThreadDispatch, AFullQueueGivesFalseAndTheNextCallPostsAgain) {
 }
 
 TEST_F(MainThreadDispatch, CallsQueuedAcrossAStopRunAfterTheNextStart) {
+    // Queue, stop, start, queue: the first call's wake-up went with the window, and the second
+    // finds the queue non-empty, so only the start's own wake-up runs them.
     std::string log;
     onWorker([&] { EXPECT_TRUE(Utils::executeInMainThread([&] { log += "a"; })); });
-    Detail::stopMainThreadDispatch(); // a's wake-up goes with the window
+    Detail::stopMainThreadDispatch();
+    Detail::startMainThreadDispatch();
+    onWorker([&] { EXPECT_TRUE(Utils::executeInMainThread([&] { log += "b"; })); });
+    pump();
+    EXPECT_EQ(log, "ab");
+    EXPECT_EQ(g_taken[Detail::kWakeFirstQueue], 1);
+
+    // While stopped nothing would wake the queues: calls answer false, and run after the start.
+    g_taken.clear();
+    log.clear();
+    Detail::stopMainThreadDispatch();
     onWorker([&] {
-        // Nothing would wake the queues now.
-        EXPECT_FALSE(Utils::executeInMainThread([&] { log += "b"; }));
-        EXPECT_FALSE(Utils::executeInMainThread([&] { log += "c"; }, ExecuteMainThread::ALLOW_NESTED));
+        EXPECT_FALSE(Utils::executeInMainThread([&] { log += "c"; }));
+        EXPECT_FALSE(Utils::executeInMainThread([&] { log += "d"; }));
+        EXPECT_FALSE(Utils::executeInMainThread([&] { log += "e"; }, ExecuteMainThread::ALLOW_NESTED));
     });
     EXPECT_EQ(pump(), 0);
     Detail::startMainThreadDispatch();
-    onWorker([&] { EXPECT_TRUE(Utils::executeInMainThread([&] { log += "d"; })); });
+    onWorker([&] { EXPECT_TRUE(Utils::executeInMainThread([&] { log += "f"; })); });
     pump();
-    EXPECT_EQ(log, "abdc");
+    EXPECT_EQ(log, "cdfe");
     EXPECT_EQ(g_taken[Detail::kWakeFirstQueue], 1);
     EXPECT_EQ(g_taken[Detail::kWakeSecondQueue], 1);
 }
