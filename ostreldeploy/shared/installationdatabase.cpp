@@ -121,14 +121,131 @@ bool InstallationDatabase::hasGlobalFile(const Io::Path& path) const {
     return false;
 }
 
+namespace {
+
+// The text that the entries' writeXml trees print (XmlWriterNode::toString with indentation),
+// written straight into one buffer: a database of 100,000 entries would otherwise build, print and
+// free as many writer nodes. Attribute values go in double quotes, or in single quotes when they
+// hold a double quote; <, >, & and the quote in use become entities, and in text both quotes.
+class DatabasePrinter {
+public:
+    std::u16string text;
+
+    void openTag(const char16_t* name, int depth) {
+        text.append(size_t(depth), u'\t');
+        text += u'<';
+        text += name;
+    }
+
+    void attribute(const char16_t* name, const String& value) {
+        text += u' ';
+        text += name;
+        const char16_t quote = value.findFirstOf(L'"') != String::nPos ? u'\'' : u'"';
+        text += u'=';
+        text += quote;
+        escaped(value, quote == u'"' ? u'\'' : u'"');
+        text += quote;
+    }
+
+    // The element's text (none: an empty-element tag) and its end.
+    void closeTag(const char16_t* name, const String& value) {
+        if (value.isEmpty()) {
+            text += u"/>\n";
+            return;
+        }
+        text += u'>';
+        escaped(value, 0);
+        text += u"</";
+        text += name;
+        text += u">\n";
+    }
+
+    void entry(const DatabaseEntry& entry, int depth) {
+        if (const auto* directory = dynamic_cast<const DatabaseDirectoryEntry*>(&entry)) {
+            textElement(u"Directory", directory->getPath().genericStr(), depth);
+        } else if (const auto* file = dynamic_cast<const DatabaseFileEntry*>(&entry)) {
+            textElement(u"File", file->getPath().genericStr(), depth);
+        } else if (const auto* key = dynamic_cast<const DatabaseRegistryKeyEntry*>(&entry)) {
+            textElement(u"RegistryKey", key->getPath(), depth);
+        } else if (const auto* value = dynamic_cast<const DatabaseRegistryValueEntry*>(&entry)) {
+            openTag(u"RegistryValue", depth);
+            attribute(u"keyPath", value->getKeyPath());
+            closeTag(u"RegistryValue", value->getValueName());
+        } else if (const auto* component = dynamic_cast<const DatabaseComponentEntry*>(&entry)) {
+            this->component(*component, depth);
+        }
+    }
+
+    void component(const DatabaseComponentEntry& component, int depth) {
+        String tags;
+        for (int64_t i = 0; i < component.getTags().size; ++i) {
+            if (i > 0)
+                tags += String(u" ");
+            tags += component.getTags()[i];
+        }
+        openTag(u"Component", depth);
+        attribute(u"id", component.getId());
+        attribute(u"name", component.getName());
+        attribute(u"tags", tags);
+        attribute(u"version", component.getVersion());
+        attribute(u"corrupted", toString(component.isCorrupted() ? 1 : 0));
+        if (component.getEntries().isEmpty()) {
+            text += u"/>\n";
+            return;
+        }
+        text += u">\n";
+        for (const SharedPtr<DatabaseEntry>& child : component.getEntries())
+            entry(*child, depth + 1);
+        text.append(size_t(depth), u'\t');
+        text += u"</Component>\n";
+    }
+
+private:
+    void textElement(const char16_t* name, const String& value, int depth) {
+        openTag(name, depth);
+        closeTag(name, value);
+    }
+
+    // The value with its specials as entities, except kept (a quote that needs none here).
+    void escaped(const String& value, char16_t kept) {
+        const char16_t* run = value.begin();
+        for (const char16_t* unit = value.begin(); unit != value.end(); ++unit) {
+            const char16_t* entity = nullptr;
+            switch (*unit) {
+            case u'<': entity = u"&lt;"; break;
+            case u'>': entity = u"&gt;"; break;
+            case u'&': entity = u"&amp;"; break;
+            case u'"': entity = u"&quot;"; break;
+            case u'\'': entity = u"&apos;"; break;
+            default: break;
+            }
+            if (entity == nullptr || *unit == kept)
+                continue;
+            text.append(run, size_t(unit - run));
+            text += entity;
+            run = unit + 1;
+        }
+        text.append(run, size_t(value.end() - run));
+    }
+};
+
+} // namespace
+
 String InstallationDatabase::toXml() const {
-    XmlWriterNode root(u"Database", String());
-    root.addAttribute(u"version", u"1");
-    for (const SharedPtr<DatabaseEntry>& entry : m_globalEntries)
-        entry->writeXml(root);
-    for (const auto& [id, component] : m_components)
-        component->writeXml(root);
-    return root.toString(true);
+    DatabasePrinter printer;
+    printer.openTag(u"Database", 0);
+    printer.attribute(u"version", u"1");
+    if (m_globalEntries.isEmpty() && m_components.empty()) {
+        printer.text += u"/>\n";
+    } else {
+        printer.text += u">\n";
+        for (const SharedPtr<DatabaseEntry>& entry : m_globalEntries)
+            printer.entry(*entry, 1);
+        for (const auto& [id, component] : m_components)
+            printer.component(*component, 1);
+        printer.text += u"</Database>\n";
+    }
+    return String(printer.text.c_str());
 }
 
 // Reading --------------------------------------------------------------------------------------------

@@ -5,6 +5,7 @@
 #include "ostreldeploy/shared/installationdatabase.h"
 
 #include "ostrellib/io/path.h"
+#include "ostrellib/io/xmlnode.h"
 #include "tests/ostreldeploy/shared/databasesamples.h"
 #include "tests/ostrellib/io/streampeers.h"
 #include "tests/support/filetext.h"
@@ -60,6 +61,17 @@ std::vector<std::string> namesIn(const std::string& folder) {
         names.push_back(item.path().filename().string());
     std::sort(names.begin(), names.end());
     return names;
+}
+
+// The text of the tree that the entries' writeXml build, printed by the XML writer.
+String writtenThroughWriterNodes(const InstallationDatabase& database) {
+    XmlWriterNode root(u"Database", String());
+    root.addAttribute(u"version", u"1");
+    for (const SharedPtr<DatabaseEntry>& entry : database.getGlobalEntries())
+        entry->writeXml(root);
+    for (const auto& [id, component] : database.getComponents())
+        component->writeXml(root);
+    return root.toString(true);
 }
 
 const char16_t* const kGolden =
@@ -165,6 +177,9 @@ TEST(InstallationDatabase, WritesTheGoldenTextThatElementTreeReadsAsTheModel) {
     const AutoPtr<InstallationDatabase> database = Ostrel::Test::sampleDatabase();
     const String text = database->toXml();
     EXPECT_EQ(text, String(kGolden));
+    EXPECT_EQ(writtenThroughWriterNodes(*database), String(kGolden));
+    EXPECT_EQ(InstallationDatabase().toXml(), String(u"<Database version=\"1\"/>\n"));
+    EXPECT_EQ(writtenThroughWriterNodes(InstallationDatabase()), String(u"<Database version=\"1\"/>\n"));
 
     TempFolder folder;
     writeText(folder / "db.xml", utf8(text));
@@ -208,6 +223,7 @@ TEST(InstallationDatabase, ReadingWhatItWroteGivesTheDatabaseAgain) {
             component->addRegistryValue(piece(), piece());
         }
         const String text = database.toXml();
+        ASSERT_EQ(text, writtenThroughWriterNodes(database));
         const InstallationDatabase::ReadResult again = InstallationDatabase::fromXml(text);
         ASSERT_FALSE(again.failed) << utf8(text);
         // The writer's model as the reader gives it back: version 1, and one empty tag for none.
@@ -303,6 +319,13 @@ TEST(InstallationDatabase, ReaderRulesAndMendedFaults) {
         ASSERT_TRUE(read.database);
         EXPECT_EQ(read.failed, row.failed);
         EXPECT_EQ(describe(*read.database), row.model);
+        // whatever was read is written back as the writer's trees print it, and reads back unfailed
+        const String text = read.database->toXml();
+        EXPECT_EQ(text, writtenThroughWriterNodes(*read.database));
+        const InstallationDatabase::ReadResult again = InstallationDatabase::fromXml(text);
+        EXPECT_FALSE(again.failed);
+        const std::string model = row.model;
+        EXPECT_EQ(describe(*again.database), "version 1" + model.substr(model.find('\n')));
     }
 }
 
