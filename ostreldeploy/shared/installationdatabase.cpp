@@ -253,8 +253,7 @@ String InstallationDatabase::toXml() const {
 class DatabaseReader {
 public:
     // One entry by the entry rules; null when the element is none.
-    static SharedPtr<DatabaseEntry> readEntry(const XmlReaderNode& element, bool& failed) {
-        const String name = element.getName();
+    static SharedPtr<DatabaseEntry> readEntry(const XmlReaderNode& element, const String& name, bool& failed) {
         if (name == String(u"Directory"))
             return makeShared<DatabaseDirectoryEntry>(Io::Path(element.getValue()));
         if (name == String(u"File"))
@@ -288,7 +287,7 @@ public:
             makeShared<DatabaseComponentEntry>(id, name, version, tagText.explode(u" ", String::KEEP_EMPTY));
         component->setCorrupted(corrupted);
         element.enumerateChildren([&](const XmlReaderNode& child) {
-            if (SharedPtr<DatabaseEntry> entry = readEntry(child, failed))
+            if (SharedPtr<DatabaseEntry> entry = readEntry(child, child.getName(), failed))
                 component->m_entries.push(std::move(entry));
             else
                 failed = true; // dropped: the file holds more than the database can keep
@@ -326,13 +325,14 @@ InstallationDatabase::ReadResult InstallationDatabase::fromXml(const String& tex
         }
         root->enumerateChildren([&](const XmlReaderNode& element) {
             try {
-                if (element.getName() == String(u"Component")) {
+                const String name = element.getName();
+                if (name == String(u"Component")) {
                     SharedPtr<DatabaseComponentEntry> component = DatabaseReader::readComponent(element, result.failed);
                     SharedPtr<DatabaseComponentEntry>& slot = database.m_components[component->getId()];
                     if (slot)
                         result.failed = true; // the later one wins; the earlier one is lost
                     slot = std::move(component);
-                } else if (SharedPtr<DatabaseEntry> entry = DatabaseReader::readEntry(element, result.failed)) {
+                } else if (SharedPtr<DatabaseEntry> entry = DatabaseReader::readEntry(element, name, result.failed)) {
                     database.m_globalEntries.push(std::move(entry));
                 } else {
                     result.failed = true;
