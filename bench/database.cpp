@@ -2,7 +2,8 @@
 // ElementTree on the same file: InstallationDatabase::fromXml against ElementTree's parse, and
 // toXml against its serialisation (ElementTree.tostring as text). Python times only its own calls;
 // the file is read before its clock starts. Our side reads from the String that load would pass and
-// writes the String that save converts, so neither side counts the disk. Printed at the end:
+// writes the String that save converts, so neither side counts the disk; neither counts freeing
+// the result. Printed at the end:
 //   fromXml / ElementTree parse (target: 0.7 or less)
 //   toXml / ElementTree serialisation (target: 0.3 or less)
 // and, for orientation, load (file, decoding and fromXml) against the same parse.
@@ -55,12 +56,17 @@ AutoPtr<InstallationDatabase> largeDatabase() {
     return database;
 }
 
+// Freeing what was read or written is left out of the time, as Python's clock stops before its
+// tree or text is freed.
 void BM_fromXml_ours(benchmark::State& state) {
     for (auto _ : state) {
         InstallationDatabase::ReadResult read = InstallationDatabase::fromXml(g_text);
         if (read.failed)
             state.SkipWithError("did not read");
         benchmark::DoNotOptimize(read.database.get());
+        state.PauseTiming();
+        read.database = nullptr;
+        state.ResumeTiming();
     }
 }
 
@@ -71,6 +77,9 @@ void BM_load_ours(benchmark::State& state) {
         if (read.failed)
             state.SkipWithError("did not load");
         benchmark::DoNotOptimize(read.database.get());
+        state.PauseTiming();
+        read.database = nullptr;
+        state.ResumeTiming();
     }
 }
 
@@ -78,6 +87,9 @@ void BM_toXml_ours(benchmark::State& state) {
     for (auto _ : state) {
         String text = g_database->toXml();
         benchmark::DoNotOptimize(text.getData());
+        state.PauseTiming();
+        text = String();
+        state.ResumeTiming();
     }
 }
 
