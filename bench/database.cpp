@@ -144,6 +144,7 @@ BENCHMARK(BM_toXml_ours)->Iterations(10)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_toXml_python)->Iterations(5)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv) {
+    const Ostrel::Test::ScopedPrefix prefix;
     const Ostrel::Test::TempFolder folder;
     g_folder = folder.path();
     g_database = largeDatabase();

@@ -112,9 +112,16 @@ const std::string kGoldenModel =
     "{RegistryKey(HKEY_CURRENT_USER\\SOFTWARE\\Classes\\.scn)} "
     "{RegistryValue(HKEY_CURRENT_USER\\SOFTWARE\\Classes\\\"quoted\" & <key> : )}\n";
 
+// Every case on a machine of its own: file functions reach for the machine prefix even for native
+// paths, and the helper processes inherit it.
+class InstallationDatabaseTest : public ::testing::Test {
+protected:
+    Ostrel::Test::ScopedPrefix m_prefix;
+};
+
 // Model and operations -------------------------------------------------------------------------------
 
-TEST(InstallationDatabase, ComponentsAreKeptByCodeUnitsAndReplacedWhole) {
+TEST_F(InstallationDatabaseTest, ComponentsAreKeptByCodeUnitsAndReplacedWhole) {
     InstallationDatabase database;
     for (const char16_t* id : {u"b", u"a", u"B", u"ab"})
         database.addComponent(id, u"n", u"1");
@@ -144,7 +151,7 @@ TEST(InstallationDatabase, ComponentsAreKeptByCodeUnitsAndReplacedWhole) {
     EXPECT_EQ(database.getComponents().size(), 3u);
 }
 
-TEST(InstallationDatabase, TagsAreASetInOrderOfAddition) {
+TEST_F(InstallationDatabaseTest, TagsAreASetInOrderOfAddition) {
     DatabaseComponentEntry entry(u"id", u"name", u"1", {u"a", u"b", u"a", u"", u"c", u""});
     EXPECT_THAT(tagsOf(entry), testing::ElementsAre("a", "b", "a", "", "c", ""));
     entry.removeTag(u"a"); // only the first of two
@@ -159,7 +166,7 @@ TEST(InstallationDatabase, TagsAreASetInOrderOfAddition) {
     EXPECT_TRUE(entry.isCorrupted()); // until an installation ends without an error
 }
 
-TEST(InstallationDatabase, GlobalFilesAreFoundWithoutRegardToCaseAndOnlyInTheGlobalList) {
+TEST_F(InstallationDatabaseTest, GlobalFilesAreFoundWithoutRegardToCaseAndOnlyInTheGlobalList) {
     InstallationDatabase database;
     database.addRegistryKey(u"C:/Program Files/Ostrel/3rd-party-licenses.txt"); // not a file entry
     database.addComponent(u"c", u"n", u"1")->addFile(Io::Path(u"C:/Program Files/Ostrel/component.txt"));
@@ -173,7 +180,7 @@ TEST(InstallationDatabase, GlobalFilesAreFoundWithoutRegardToCaseAndOnlyInTheGlo
 
 // Writing -------------------------------------------------------------------------------------------
 
-TEST(InstallationDatabase, WritesTheGoldenTextThatElementTreeReadsAsTheModel) {
+TEST_F(InstallationDatabaseTest, WritesTheGoldenTextThatElementTreeReadsAsTheModel) {
     const AutoPtr<InstallationDatabase> database = Ostrel::Test::sampleDatabase();
     const String text = database->toXml();
     EXPECT_EQ(text, String(kGolden));
@@ -189,7 +196,7 @@ TEST(InstallationDatabase, WritesTheGoldenTextThatElementTreeReadsAsTheModel) {
     EXPECT_EQ(python, kGoldenModel);
 }
 
-TEST(InstallationDatabase, ReadingWhatItWroteGivesTheDatabaseAgain) {
+TEST_F(InstallationDatabaseTest, ReadingWhatItWroteGivesTheDatabaseAgain) {
     const AutoPtr<InstallationDatabase> sample = Ostrel::Test::sampleDatabase();
     const InstallationDatabase::ReadResult read = InstallationDatabase::fromXml(sample->toXml());
     EXPECT_FALSE(read.failed);
@@ -312,7 +319,7 @@ const ReadCase kReadCases[] = {
      "version 1\nRegistryKey(K)\nFile(C:/f)\nRegistryValue(K : v)\nComponent(id=c name= tags=[\"\"] version= corrupted=0)\n"},
 };
 
-TEST(InstallationDatabase, ReaderRulesAndMendedFaults) {
+TEST_F(InstallationDatabaseTest, ReaderRulesAndMendedFaults) {
     for (const ReadCase& row : kReadCases) {
         SCOPED_TRACE(row.name);
         const InstallationDatabase::ReadResult read = InstallationDatabase::fromXml(u8(row.text));
@@ -329,7 +336,7 @@ TEST(InstallationDatabase, ReaderRulesAndMendedFaults) {
     }
 }
 
-TEST(InstallationDatabase, DeepNestingIsAFailedReadNotACrash) {
+TEST_F(InstallationDatabaseTest, DeepNestingIsAFailedReadNotACrash) {
     std::string text = "<Database version=\"1\">";
     for (int i = 0; i < 5000; ++i)
         text += "<Component id=\"c\">";
@@ -340,7 +347,7 @@ TEST(InstallationDatabase, DeepNestingIsAFailedReadNotACrash) {
 
 // Loading files --------------------------------------------------------------------------------------
 
-TEST(InstallationDatabase, LoadsFilesThatPythonWroteInOtherLayouts) {
+TEST_F(InstallationDatabaseTest, LoadsFilesThatPythonWroteInOtherLayouts) {
     TempFolder folder;
     writeText(folder / "db.xml", utf8(String(kGolden)));
     std::string output;
@@ -356,7 +363,7 @@ TEST(InstallationDatabase, LoadsFilesThatPythonWroteInOtherLayouts) {
     }
 }
 
-TEST(InstallationDatabase, AFileThatCannotBeReadIsAFailedLoadOfAnEmptyDatabase) {
+TEST_F(InstallationDatabaseTest, AFileThatCannotBeReadIsAFailedLoadOfAnEmptyDatabase) {
     TempFolder folder;
     fs::create_directories(folder / "OstrelRemove.xml"); // a folder in its place
     const char* const unreadable[] = {"OstrelRemove.xml", "missing.xml"};
@@ -386,7 +393,7 @@ TEST(InstallationDatabase, AFileThatCannotBeReadIsAFailedLoadOfAnEmptyDatabase) 
 
 // Saving --------------------------------------------------------------------------------------------
 
-TEST(InstallationDatabase, SaveReplacesTheFileWithTheTextAsUtf8WithoutAMark) {
+TEST_F(InstallationDatabaseTest, SaveReplacesTheFileWithTheTextAsUtf8WithoutAMark) {
     TempFolder folder;
     const std::string path = folder / "OstrelRemove.xml";
     writeText(path, std::string(100000, 'x')); // longer than the new text: nothing of it may remain
@@ -396,15 +403,14 @@ TEST(InstallationDatabase, SaveReplacesTheFileWithTheTextAsUtf8WithoutAMark) {
     EXPECT_THAT(namesIn(folder.path()), testing::ElementsAre("OstrelRemove.xml"));
 
     // a path in drive form, and a database file that is new
-    Ostrel::Test::ScopedPrefix prefix;
-    fs::create_directories(prefix.driveC() + "/Program Files/Ostrel");
+    fs::create_directories(m_prefix.driveC() + "/Program Files/Ostrel");
     ASSERT_TRUE(Ostrel::Test::otherDatabase()->save(Io::Path(u"C:/Program Files/Ostrel/OstrelRemove.xml"), error)) << utf8(error);
-    EXPECT_EQ(readText(prefix.driveC() + "/Program Files/Ostrel/OstrelRemove.xml"), utf8(Ostrel::Test::otherDatabase()->toXml()));
+    EXPECT_EQ(readText(m_prefix.driveC() + "/Program Files/Ostrel/OstrelRemove.xml"), utf8(Ostrel::Test::otherDatabase()->toXml()));
 }
 
 // The system calls of one save, as strace sees them: a new file made exclusively beside the
 // database, written, synced, renamed over the database, then the folder synced.
-TEST(InstallationDatabase, SaveIsDurableAsThePlatformDefinesIt) {
+TEST_F(InstallationDatabaseTest, SaveIsDurableAsThePlatformDefinesIt) {
     TempFolder folder;
     const std::string path = folder / "OstrelRemove.xml";
     writeText(path, "old");
@@ -447,7 +453,7 @@ TEST(InstallationDatabase, SaveIsDurableAsThePlatformDefinesIt) {
 }
 
 // A saver killed at random moments always leaves a whole database: the old one or the new one.
-TEST(InstallationDatabase, SaveKilledAtAnyMomentLeavesOneOfTheTwoTexts) {
+TEST_F(InstallationDatabaseTest, SaveKilledAtAnyMomentLeavesOneOfTheTwoTexts) {
     TempFolder folder;
     const std::string path = folder / "OstrelRemove.xml";
     const std::string first = utf8(Ostrel::Test::sampleDatabase()->toXml());
@@ -486,7 +492,7 @@ TEST(InstallationDatabase, SaveKilledAtAnyMomentLeavesOneOfTheTwoTexts) {
     EXPECT_GT(sawSecond, 0);
 }
 
-TEST(InstallationDatabase, ASaveThatCannotFinishLeavesTheOldFileAndNoTemporaryFile) {
+TEST_F(InstallationDatabaseTest, ASaveThatCannotFinishLeavesTheOldFileAndNoTemporaryFile) {
     const std::string old = "<Database version=\"1\">\n\t<File>C:/old</File>\n</Database>\n";
     {
         SCOPED_TRACE("read-only database file");
