@@ -149,10 +149,11 @@ TEST_F(UninstallEntryTest, ARewriteDropsValuesNoLongerGiven) {
               "\"NoRepair\"=dword:00000001\r\n"
               "\"NoRemove\"=dword:00000000\r\n");
     const std::string key = utf8(String(kKeyPath));
-    ASSERT_GE(announcements->log.size(), 2u);
-    EXPECT_EQ(announcements->log[0], "keyDeleted " + key);
-    EXPECT_EQ(announcements->log[1], "keyCreated " + key);
-    EXPECT_EQ(announcements->log.size(), 2u + 7u);
+    EXPECT_THAT(announcements->log,
+                ElementsAre("keyDeleted " + key, "keyCreated " + key, "valueSet " + key + " : Publisher",
+                            "valueSet " + key + " : DisplayName", "valueSet " + key + " : InstallLocation",
+                            "valueSet " + key + " : UninstallString", "valueSet " + key + " : NoModify",
+                            "valueSet " + key + " : NoRepair", "valueSet " + key + " : NoRemove"));
 }
 
 TEST_F(UninstallEntryTest, AKeyWithASubKeyStaysAndItsValuesAreWrittenOver) {
