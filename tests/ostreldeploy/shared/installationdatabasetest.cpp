@@ -416,7 +416,8 @@ TEST_F(InstallationDatabaseTest, SaveIsDurableAsThePlatformDefinesIt) {
     writeText(path, "old");
     const std::string trace = folder / "trace.txt";
     std::string output;
-    const int status = runCommand("strace -f -qq -e trace=openat,write,fsync,rename,renameat,renameat2,close -o '" + trace +
+    // LeakSanitizer cannot run under ptrace: a sanitizer build's saver leaves leak checks out
+    const int status = runCommand("ASAN_OPTIONS=\"${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0\" strace -f -qq -e trace=openat,write,fsync,rename,renameat,renameat2,close -o '" + trace +
                                       "' '" OSTREL_DBSAVER "' save '" + path + "' 2>&1",
                                   &output);
     if (status == 127 || readText(trace).empty())
