@@ -264,6 +264,33 @@ TEST_F(HostFiles, MoveNeverReplacesWithoutTheFlag) {
     EXPECT_EQ(lastError(), ERROR_FILE_NOT_FOUND_CODE);
 }
 
+TEST_F(HostFiles, DurableFlushAndWriteThroughMove) {
+    writeText(c + "/db.xml", "old");
+    File* file = openFile("C:/db.tmp", FileOpenMode::Write);
+    ASSERT_NE(file, nullptr);
+    ASSERT_TRUE(writeFile(*file, "new", 3));
+    EXPECT_TRUE(flushFileBuffers(*file));
+    EXPECT_EQ(readText(c + "/db.tmp"), "new"); // written out, not only buffered
+    EXPECT_TRUE(closeFile(file));
+    EXPECT_TRUE(moveFile("C:/db.tmp", "C:/DB.XML", true, true)); // the existing name, in other case
+    EXPECT_EQ(readText(c + "/db.xml"), "new");
+    EXPECT_FALSE(fs::exists(c + "/db.tmp"));
+
+    // a read-only target is refused with write-through as without it
+    writeText(c + "/other.tmp", "other");
+    ::chmod((c + "/db.xml").c_str(), 0444);
+    EXPECT_FALSE(moveFile("C:/other.tmp", "C:/db.xml", true, true));
+    EXPECT_EQ(lastError(), ERROR_ACCESS_DENIED_CODE);
+    EXPECT_EQ(readText(c + "/db.xml"), "new");
+
+    File* full = openFile("/dev/full", FileOpenMode::Write);
+    ASSERT_NE(full, nullptr);
+    EXPECT_TRUE(writeFile(*full, "x", 1)); // buffered
+    EXPECT_FALSE(flushFileBuffers(*full));
+    EXPECT_EQ(lastError(), ERROR_DISK_FULL_CODE);
+    closeFile(full);
+}
+
 TEST_F(HostFiles, MoveAcrossFileSystemsCopiesThenDeletes) {
     struct stat shm {}, tmp {};
     if (::stat("/dev/shm", &shm) != 0 || ::stat(prefix.path().c_str(), &tmp) != 0 || shm.st_dev == tmp.st_dev)
