@@ -2,6 +2,7 @@
 
 #include "ostrellib/common/memory.h"
 #include "ostrellib/platform/host/stacktrace.h"
+#include "ostrellib/platform/processorcheck.h"
 #include "ostrellib/utility/commandline.h"
 #include "ostrellib/utility/translationtable.h"
 
@@ -18,7 +19,9 @@ struct LoadStep {
     void (*unload)(); // may be null
 };
 
-// The load order. Steps of later subsystems go into their places in this list:
+// The load order. The processor check comes first: on a processor the library cannot run on,
+// nothing else may run (the process ends there). Steps of later subsystems go into their places
+// in this list:
 //   the release of the translation table and the tracer's clean-up (registered for unload),
 //   the curve tables, the command-line gap, the text-rendering tables, the main thread and the
 //   executable's module, the main-thread queues and their lock, the priority name tables, the
@@ -28,6 +31,7 @@ struct LoadStep {
 // The steps before the memory reserve allocate only the few bytes of the command-line gap, which
 // ostrelMalloc serves without a reserve.
 constexpr LoadStep kLoadSteps[] = {
+    {"processor check", checkProcessorAtLoad, nullptr},
     {"translation table release", nullptr, TranslationTable::shutdown},
     {"command-line gap", makeCommandLineGap, releaseCommandLineGap},
     {"memory reserve", fillMemoryReserve, releaseMemoryReserve},
