@@ -160,11 +160,11 @@ TEST(InterprocessEvent, OneOfEightRacingCreatesSucceeds) {
     ScopedPrefix prefix;
     timespec now {};
     ::clock_gettime(CLOCK_REALTIME, &now);
-    const int64_t start = (int64_t(now.tv_sec) + 1) * 1000000000 + now.tv_nsec; // all begin together
+    const int64_t start = (int64_t(now.tv_sec) + 2) * 1000000000 + now.tv_nsec; // all begin together
     std::vector<std::unique_ptr<RunningChild>> children;
     for (int i = 0; i < 8; ++i)
         children.push_back(std::make_unique<RunningChild>(
-            platformChild({"event-create", "Race", std::to_string(start), "1500"})));
+            platformChild({"event-create", "Race", std::to_string(start), "3000"})));
     int created = 0;
     int refused = 0;
     for (auto& child : children) {

@@ -77,6 +77,9 @@ int main(int argc, char** argv) {
     if (mode == "event-create" && argc > 4) {
         const String name = String::fromUtf8(argv[2]);
         const int64_t start = std::atoll(argv[3]);
+        // all racers start together: sleep until just before the moment, then spin
+        while (realtimeNanoseconds() < start - 2000000)
+            ::usleep(500);
         while (realtimeNanoseconds() < start) {
         }
         try {
