@@ -131,7 +131,9 @@ int main(int argc, char** argv) {
                                     String(u"printf '%s\\n%s\\n' \"$OSTREL_PREFIX\" \"$(pwd -P)\" > \"$0\"; exit 7"),
                                     String::fromUtf8(argv[3])};
         try {
-            Process child(Io::Path(u"/bin/sh"), arguments, ProcessFlag::RUN_AS_ADMINISTRATOR,
+            // the program may be another copy of the shell
+            const Io::Path program(argc > 4 ? String::fromUtf8(argv[4]) : String(u"/bin/sh"));
+            Process child(program, arguments, ProcessFlag::RUN_AS_ADMINISTRATOR,
                           Io::Path(String::fromUtf8(argv[2])));
             std::printf("%d\n", child.wait());
             return 0;

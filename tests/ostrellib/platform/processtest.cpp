@@ -500,7 +500,22 @@ TEST(Process, AnElevatedStartOfAnotherUserGoesThroughPkexec) {
     EXPECT_EQ(readText(work + "/seen"), std::filesystem::canonical(prefix).string() + "\n" +
                                             std::filesystem::canonical(work).string() + "\n");
 
+    // a program whose path the helper's env would read as a variable is refused, never run
+    const std::string odd = work + "/odd=name";
+    std::filesystem::create_directories(odd);
+    std::filesystem::copy_file("/bin/sh", odd + "/sh");
+    ::chmod(odd.c_str(), 0755);
+    ::chmod((odd + "/sh").c_str(), 0755);
+    run.arguments = {"elevated-start", work, work + "/odd-seen", odd + "/sh"};
+    const ChildResult oddResult = runChild(run);
+    std::string oddNative = odd + "/sh";
+    std::replace(oddNative.begin(), oddNative.end(), '/', '\\');
+    EXPECT_EQ(oddResult.exitCode, 3);
+    EXPECT_EQ(oddResult.out, "Can't start " + oddNative + " as process.\n");
+    EXPECT_FALSE(std::filesystem::exists(work + "/odd-seen"));
+
     // without the helper the start fails
+    run.arguments = {"elevated-start", work, work + "/seen"};
     run.environment = {{"PATH", "/usr/bin:/bin"}, {"OSTREL_PREFIX", prefix}, {"HOME", work}};
     if (::access("/usr/bin/pkexec", X_OK) == 0 || ::access("/bin/pkexec", X_OK) == 0)
         GTEST_SKIP() << "a real pkexec is installed";
