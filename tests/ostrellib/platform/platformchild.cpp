@@ -142,6 +142,14 @@ int main(int argc, char** argv) {
             return 3;
         }
     }
+    if (mode == "exit-process") {
+        // ends at once: buffered text still goes out, static destructors do not run
+        static struct Witness {
+            ~Witness() { std::fputs("destructor ran\n", stderr); }
+        } witness;
+        std::printf("flushed");
+        exitProcess();
+    }
     std::fprintf(stderr, "unknown mode %s\n", mode.c_str());
     return 99;
 }

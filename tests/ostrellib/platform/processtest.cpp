@@ -341,6 +341,25 @@ TEST(Process, WaitGivesTheExitCodeOnce) {
     EXPECT_EQ(terminated.wait(), 128 + SIGTERM);
 }
 
+TEST(Process, AMovedProcessHandsItsChildOver) {
+    const String arguments[] = {u("-c"), u("exit 4")};
+    Process child(Io::Path(u"/bin/sh"), arguments, {}, {});
+    Process moved(std::move(child));
+    EXPECT_FALSE(child.isRunning());
+    EXPECT_EQ(child.wait(), 1);
+    EXPECT_EQ(moved.wait(), 4);
+}
+
+TEST(Process, ExitProcessEndsAtOnceAfterFlushing) {
+    ChildRun run;
+    run.program = OSTREL_PLATFORMCHILD;
+    run.arguments = {"exit-process"};
+    const ChildResult result = runChild(run);
+    EXPECT_EQ(result.exitCode, 0);
+    EXPECT_EQ(result.out, "flushed");
+    EXPECT_EQ(result.err, "") << "no static destructor runs";
+}
+
 TEST(Process, WaitForZeroLeavesTheChildRunningAndKillEndsIt) {
     const String arguments[] = {u("30")};
     Process child(Io::Path(u"/bin/sleep"), arguments, {}, {});
