@@ -1,0 +1,63 @@
+#pragma once
+
+// Helpers of the network tests: commands and Python peers run beside the test, and free ports.
+
+#include "ostrellib/net/sockets.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <fstream>
+#include <future>
+#include <sstream>
+#include <string>
+#include <sys/wait.h>
+
+namespace Ostrel::Test {
+
+inline const std::string kPython = "/usr/bin/python3";
+inline const std::string kNetTestDir = OSTREL_NET_TEST_DIR;
+
+struct CommandResult {
+    int status = -1;
+    std::string output;
+};
+
+// Runs a shell command; its exit status and standard output (and error, with 2>&1 in it).
+inline CommandResult runCommand(const std::string& command) {
+    CommandResult result;
+    FILE* pipe = ::popen(command.c_str(), "r");
+    if (!pipe)
+        return result;
+    char buffer[4096];
+    size_t got = 0;
+    while ((got = std::fread(buffer, 1, sizeof buffer, pipe)) > 0)
+        result.output.append(buffer, got);
+    const int status = ::pclose(pipe);
+    result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return result;
+}
+
+// The command on a thread of its own; get() waits for it.
+inline std::future<CommandResult> startCommand(const std::string& command) {
+    return std::async(std::launch::async, [command] { return runCommand(command); });
+}
+
+inline void writeText(const std::string& path, const std::string& text) {
+    std::ofstream(path, std::ios::binary) << text;
+}
+
+inline std::string readText(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+// A port that nothing listens on now (a listener's, given back).
+inline uint16_t unusedTcpPort() {
+    TcpListener listener(SocketAddress::localhost(0), 1);
+    return listener.getLocalAddress()->getPort();
+}
+
+} // namespace Ostrel::Test
