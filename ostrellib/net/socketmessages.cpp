@@ -48,6 +48,35 @@ Optional<uint64_t> unsignedChild(const XmlString& header, const char16_t* name) 
     return Optional<uint64_t>(value);
 }
 
+// Reads up to and including the next NUL; bytes comes without it. Each wait for more bytes lasts up
+// to the socket's time-out, so a header that pauses longer fails. What arrived is looked at before
+// it is taken, so bytes behind the NUL stay for the next reader. False when the socket delivers
+// nothing, ok() turns false, or the header would reach kMaxHeaderBytes with its NUL.
+bool readUntilNul(wxSocketBase& socket, std::string& bytes, const Function<bool()>& ok) {
+    bytes.clear();
+    char buffer[4096];
+    for (;;) {
+        if (!ok() || !socket.WaitForRead(socket.GetTimeout()))
+            return false;
+        socket.Peek(buffer, sizeof buffer);
+        const wxUint32 seen = socket.LastCount();
+        if (seen == 0)
+            return false;
+        const void* nul = std::memchr(buffer, 0, seen);
+        const wxUint32 used = nul ? wxUint32(static_cast<const char*>(nul) - buffer) : seen;
+        // the protocol sets no limit; a peer must not make us hold more than this
+        if (int64_t(bytes.size()) + int64_t(used) + 1 > kMaxHeaderBytes)
+            return false;
+        const wxUint32 take = nul ? used + 1 : used;
+        socket.Read(buffer, take);
+        if (socket.LastReadCount() != take)
+            return false;
+        bytes.append(buffer, used);
+        if (nul)
+            return true;
+    }
+}
+
 // The payload of a deflated file as a stream for the inflater: the socket's bytes, at most
 // remaining of them, in pieces of at most 64 KiB. A socket that stops delivering throws.
 class SocketPayloadStream : public Io::BinaryInputStream {
@@ -255,18 +284,8 @@ SocketResult TcpSocket::readHeader(XmlString& header) {
         return SocketResult::FAILURE;
     setTimeoutSeconds(kHeaderTimeoutSeconds);
     std::string bytes;
-    for (;;) {
-        char c = 0;
-        m_socket->Read(&c, 1);
-        if (m_socket->LastReadCount() != 1 || !okUnlocked())
-            return SocketResult::FAILURE;
-        if (c == 0)
-            break;
-        // the protocol sets no limit; a peer must not make us hold more than this
-        if (int64_t(bytes.size()) + 1 >= kMaxHeaderBytes)
-            return SocketResult::FAILURE;
-        bytes.push_back(c);
-    }
+    if (!readUntilNul(*m_socket, bytes, Function<bool()>([this] { return okUnlocked(); })))
+        return SocketResult::FAILURE;
     const String text = String::fromUtf8(bytes.c_str());
     debugPrint(u"Received header: ", text);
     header = XmlString::fromString(text);
@@ -505,17 +524,8 @@ SocketResult WxSocket::readString(wxSocketBase& socket, String& text, uint32_t t
     if (!usable(socket, timeoutSeconds))
         return SocketResult::FAILURE;
     std::string bytes;
-    for (;;) {
-        char c = 0;
-        socket.Read(&c, 1);
-        if (socket.LastReadCount() != 1)
-            return SocketResult::FAILURE;
-        if (c == 0)
-            break;
-        if (int64_t(bytes.size()) + 1 >= kMaxHeaderBytes)
-            return SocketResult::FAILURE;
-        bytes.push_back(c);
-    }
+    if (!readUntilNul(socket, bytes, Function<bool()>([] { return true; })))
+        return SocketResult::FAILURE;
     text = String::fromUtf8(bytes.c_str());
     return SocketResult::SUCCESS;
 }

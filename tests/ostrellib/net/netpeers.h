@@ -3,13 +3,12 @@
 // Helpers of the network tests: commands and Python peers run beside the test, and free ports.
 
 #include "ostrellib/net/sockets.h"
+#include "tests/support/filetext.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdio>
-#include <fstream>
 #include <future>
-#include <sstream>
 #include <string>
 #include <sys/wait.h>
 
@@ -41,17 +40,6 @@ inline CommandResult runCommand(const std::string& command) {
 // The command on a thread of its own; get() waits for it.
 inline std::future<CommandResult> startCommand(const std::string& command) {
     return std::async(std::launch::async, [command] { return runCommand(command); });
-}
-
-inline void writeText(const std::string& path, const std::string& text) {
-    std::ofstream(path, std::ios::binary) << text;
-}
-
-inline std::string readText(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
 }
 
 // A port that nothing listens on now (a listener's, given back).
