@@ -33,16 +33,18 @@ SocketAddress::SocketAddress(const String& host, uint16_t port) : m_address(new 
     m_address->Service(port);
 }
 
-SocketAddress::SocketAddress(const SocketAddress& other) : m_address(new wxIPV4address(*other.m_address)) {}
+SocketAddress::SocketAddress(const SocketAddress& other)
+    : m_address(other.m_address != nullptr ? new wxIPV4address(*other.m_address) : new wxIPV4address) {}
 
 SocketAddress::SocketAddress(SocketAddress&& other) noexcept : m_address(other.m_address) { other.m_address = nullptr; }
 
 SocketAddress& SocketAddress::operator=(const SocketAddress& other) {
     if (this != &other) {
+        const wxIPV4address source = other.m_address != nullptr ? *other.m_address : wxIPV4address();
         if (m_address == nullptr)
-            m_address = new wxIPV4address(*other.m_address);
+            m_address = new wxIPV4address(source);
         else
-            *m_address = *other.m_address;
+            *m_address = source;
     }
     return *this;
 }
