@@ -9,6 +9,7 @@
 #include "ostrellib/io/filestream.h"
 #include "ostrellib/io/filesystem.h"
 #include "ostrellib/io/memorystream.h"
+#include "ostrellib/utility/functiontracer.h"
 #include "ostrellib/utility/timer.h"
 
 #include <wx/socket.h>
@@ -244,7 +245,7 @@ SocketResult TcpSocket::writeFile(const Io::Path& path, const XmlString& extra, 
 
 SocketResult TcpSocket::writeRawMemory(ArrayView<const uint8_t> data, const XmlString& extra,
                                        DataCompression compression, DataType type, Optional<int64_t> timeoutMs) {
-    // The elapsed-time report ("Ostrel::TcpSocket::writeRawMemory") wraps this call.
+    const Detail::FunctionElapsedTime timing("Function call: ", "Ostrel::TcpSocket::writeRawMemory");
     return writeRawMemoryLocked(data, extra, compression, type, timeoutMs);
 }
 

@@ -16,7 +16,10 @@
 #include <wx/socket.h>
 
 #include <cstdio>
+#include <cstdlib>
+#include <filesystem>
 #include <string>
+#include <unistd.h>
 #include <thread>
 #include <vector>
 
@@ -394,4 +397,44 @@ TEST(MessagesBetweenEndpoints, LegacyStringsRoundTripAndRefuseAHeaderOver1MiB) {
     EXPECT_EQ(Legacy::WxSocket::readString(*serverSocket, text, 2), SocketResult::FAILURE);
     server.close();
     writer.join();
+}
+
+// Run by the next test in a child whose machine has the development flag, so that the debug output
+// writes (the flag is read once per process).
+TEST(MessagesDebugLines, Child) {
+    if (!std::getenv("OSTREL_TEST_NET_DEBUG_CHILD"))
+        GTEST_SKIP() << "run by MessagesDebugLines.RawDataIsTimedAndReported";
+    TcpListener listener(SocketAddress::localhost(0), 5);
+    TcpClient client(SocketAddress::localhost(listener.getLocalAddress()->getPort()), 5, true);
+    TcpSocket server = listener.acceptConnection(true);
+    const uint8_t bytes[10] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10};
+    ASSERT_EQ(client.writeRawMemory(ArrayView<const uint8_t>(bytes), XmlString(), DataCompression::NONE,
+                                    DataType::RAW_DATA, Optional<int64_t>()),
+              SocketResult::SUCCESS);
+    ReceivedData data;
+    const ReadDataContext context;
+    ASSERT_EQ(server.readData(data, context), SocketResult::SUCCESS);
+}
+
+TEST(MessagesDebugLines, RawDataIsTimedAndReported) {
+    T::TempFolder prefix;
+    std::filesystem::create_directories(prefix.path() + "/registry");
+    T::writeText(prefix.path() + "/registry/HKEY_LOCAL_MACHINE.reg",
+                 "Windows Registry Editor Version 5.00\r\n\r\n[HKEY_LOCAL_MACHINE\\SOFTWARE]\r\n\r\n"
+                 "[HKEY_LOCAL_MACHINE\\SOFTWARE\\OstrelRenderer]\r\n\r\n"
+                 "[HKEY_LOCAL_MACHINE\\SOFTWARE\\OstrelRenderer\\Internal]\r\n"
+                 "\"DevelopmentStation\"=dword:4f5d2c61\r\n\r\n");
+    char self[4096] = {};
+    ASSERT_GT(::readlink("/proc/self/exe", self, sizeof self - 1), 0);
+    const std::string log = prefix.path() + "/debug.log";
+    const T::CommandResult child = T::runCommand("OSTREL_TEST_NET_DEBUG_CHILD=1 OSTREL_PREFIX='" + prefix.path() +
+                                                 "' OSTREL_DEBUG_OUTPUT='" + log + "' '" + self +
+                                                 "' --gtest_filter=MessagesDebugLines.Child 2>&1");
+    ASSERT_EQ(child.status, 0) << child.output;
+    const std::string lines = T::readText(log);
+    for (const char* expected : {">>>  Function call:  Ostrel::TcpSocket::writeRawMemory took ",
+                                 "Received header:  <root><DataType>2</DataType><FileSize>10</FileSize>"
+                                 "<Compressed>0</Compressed></root>",
+                                 "Receiving data of size  10", "Data successfully received"})
+        EXPECT_NE(lines.find(expected), std::string::npos) << expected << "\nin:\n" << lines;
 }
