@@ -213,6 +213,13 @@ TEST_F(Http, BodiesArriveAsSentWithTheirLengthAndEntityTag) {
     EXPECT_TRUE(big->eof());
     EXPECT_EQ(body, bigBody());
 
+    // a read of 4 GiB or more asks for as much as the platform takes, not for the size cut to 32 bits
+    AutoPtr<HttpInputStream> again = makeHttpRequestGET(server.url("/big"), 10000);
+    const int64_t huge = int64_t(1) << 32;
+    std::unique_ptr<char[]> room(new char[size_t(huge)]); // untouched but for what the read fills
+    EXPECT_GT(again->read(room.get(), huge), 0);
+    EXPECT_FALSE(again->eof());
+
     AutoPtr<HttpInputStream> chunked = makeHttpRequestGET(server.url("/chunked"), 10000);
     EXPECT_FALSE(chunked->getContentLength().hasValue());
     EXPECT_FALSE(chunked->getEntityTag().hasValue());

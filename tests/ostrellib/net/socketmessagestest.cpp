@@ -71,6 +71,17 @@ std::string zlibOf(const std::string& data) {
     return std::string(buffer.begin(), buffer.begin() + size);
 }
 
+// The message of the Exception the call throws; empty when it throws none.
+template <typename Call>
+std::string thrown(Call call) {
+    try {
+        call();
+    } catch (const Exception& error) {
+        return error.what();
+    }
+    return {};
+}
+
 // Counts the calls and puts received files into one place.
 class CountingContext : public ReadDataContext {
 public:
@@ -342,6 +353,11 @@ TEST_F(Messages, ReadStringTakesOnlyStringMessages) {
     EXPECT_EQ(m_socket.readString(message), SocketResult::FAILURE); // raw data is read and dropped
     EXPECT_EQ(m_socket.readString(message), SocketResult::SUCCESS);
     EXPECT_TRUE(message.contains(String(u"text"), String(u"after")));
+    finishPeer();
+
+    // a file needs a context that says where it goes: the base one raises its STOP error
+    startPeer("[" + rawStep(frame({{"DataType", "1"}, {"FileSize", "3"}, {"Compressed", "0"}}, "abc")) + "]");
+    EXPECT_EQ(thrown([&] { (void)m_socket.readString(message); }).rfind("STOP@c:\\ostrel\\src\\ostrellib\\net\\sockets.h(", 0), 0u);
     finishPeer();
 }
 
