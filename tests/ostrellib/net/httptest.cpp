@@ -238,6 +238,33 @@ TEST_F(Http, BodiesArriveAsSentWithTheirLengthAndEntityTag) {
     EXPECT_EQ(makeHttpRequestPOST(server.url("/crlf"), {}, 10000).valueOr(String()), String(u"a\nb\nc\n"));
 }
 
+// The resident set's peak in KiB since the last reset.
+long peakResidentKiB() {
+    const std::string status = T::readText("/proc/self/status");
+    const size_t at = status.find("VmHWM:");
+    return at == std::string::npos ? -1 : std::atol(status.c_str() + at + 6);
+}
+
+TEST_F(Http, TheBodyStreamsWithoutBeingHeldWhole) {
+    constexpr size_t kSize = size_t(128) << 20;
+    {
+        std::string payload(kSize, '\0');
+        for (size_t i = 0; i < kSize; i += 4096)
+            payload[i] = char(i >> 12);
+        T::writeText(m_folder / "payload.bin", payload);
+    }
+    HttpServer server(m_folder.path());
+    T::writeText("/proc/self/clear_refs", "5"); // the peak starts again from what is resident now
+    const long before = peakResidentKiB();
+    if (before < 0)
+        GTEST_SKIP() << "no VmHWM";
+    AutoPtr<HttpInputStream> body = makeHttpRequestGET(server.url("/file" + m_folder.path() + "/payload.bin"), 10000);
+    const Io::Path target(String::fromUtf8((m_folder / "download.bin").c_str()));
+    EXPECT_EQ(Io::forwardStreamToFile(*body, target), int64_t(kSize));
+    EXPECT_LT(peakResidentKiB() - before, 32 * 1024);
+    EXPECT_EQ(Io::fileSize(target), int64_t(kSize));
+}
+
 TEST_F(Http, RedirectsAreFollowedUpToTenAndNeverFromHttpsToHttp) {
     HttpServer server(m_folder.path());
     AutoPtr<HttpInputStream> ten = makeHttpRequestGET(server.url("/hop/10"), 10000);
