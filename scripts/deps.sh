@@ -5,9 +5,10 @@
 set -euo pipefail
 
 packages=(
-  build-essential cmake ninja-build pkg-config python3 locales util-linux
+  build-essential cmake ninja-build pkg-config python3 locales util-linux strace
   libgtest-dev libgmock-dev libbenchmark-dev
   libicu-dev icu-devtools
+  libglib2.0-dev
   zlib1g-dev
   xvfb
   libwxgtk3.2-dev

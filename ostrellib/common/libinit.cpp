@@ -2,6 +2,7 @@
 
 #include "ostrellib/common/memory.h"
 #include "ostrellib/platform/host/stacktrace.h"
+#include "ostrellib/thread/mainthread.h"
 #include "ostrellib/utility/commandline.h"
 #include "ostrellib/utility/functiontracer.h"
 #include "ostrellib/utility/translationtable.h"
@@ -29,6 +30,9 @@ struct LoadStep {
 //   its lock, the assertion state, the colour-matching tables, the build-channel table, the
 //   colour-space matrices and the locale clean-up.
 //   command-line gap  Allocates only its few bytes, which ostrelMalloc serves without a reserve.
+//   main thread, program module, main-thread queues
+//                     Allocate only a few bytes too (the queue lock). The queues have no unload
+//                     step: threads still running at exit may queue calls while the library unloads.
 //   memory reserve    Fills the out-of-memory reserve and makes the lock of the allocator's failure
 //                     path: a failure in any later step or static initialiser then finds a block to
 //                     give back while its report is built. Released late, so a static destructor
@@ -40,6 +44,9 @@ constexpr LoadStep kLoadSteps[] = {
     {"translation table release", nullptr, TranslationTable::shutdown},
     {"function tracer clean-up", startFunctionTracer, releaseFunctionTracer},
     {"command-line gap", makeCommandLineGap, releaseCommandLineGap},
+    {"main thread", rememberMainThread, nullptr},
+    {"program module", rememberProgramModule, nullptr},
+    {"main-thread queues", createMainThreadQueues, nullptr},
     {"memory reserve", fillMemoryReserve, releaseMemoryReserve},
     {"stack walker", warmUpStackTraces, nullptr},
 };

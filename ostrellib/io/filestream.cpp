@@ -166,6 +166,12 @@ void FileOutputStream::flush() {
         throw Exception::fileAccess(m_path);
 }
 
+void FileOutputStream::flushToDisk() {
+    requireOpen();
+    if (!Host::flushFileBuffers(*m_file))
+        throw Exception::fileAccess(m_path);
+}
+
 int64_t FileOutputStream::tellp() const { return tell(); }
 
 void FileOutputStream::seekpImpl(int64_t offset, SeekOrigin origin) { commonSeek(offset, origin); }

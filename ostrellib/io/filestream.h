@@ -89,6 +89,8 @@ public:
     void open(const Path& path, Flags<Open> flags);
 
     void flush() override;
+    // flush, and the file's data on the disk (FlushFileBuffers); throws Exception::fileAccess.
+    void flushToDisk();
     int64_t tellp() const override;
     void seekpImpl(int64_t offset, SeekOrigin origin) override;
 

@@ -213,7 +213,7 @@ bool moveFile(const Path& from, const Path& to, Flags<CopyFile> flags) {
     if (!overwrite && fileExists(to))
         return false;
     // without OVERWRITE the layer refuses any target that exists by the time of the move
-    return Host::moveFile(hostText(from), hostText(to), overwrite);
+    return Host::moveFile(hostText(from), hostText(to), overwrite, flags.has(WRITE_THROUGH));
 }
 
 bool removeFile(const Path& path) { return Host::deleteFile(hostText(path)); }

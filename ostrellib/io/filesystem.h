@@ -59,7 +59,11 @@ enum TimeStampType : uint32_t {
 enum CopyFile : uint32_t {
     // Replace an existing target file.
     OVERWRITE = 1,
+    // moveFile only: the move has reached the disk when the call returns (the folders are synced),
+    // so that a file written, flushed to disk and moved over another survives a crash whole.
+    WRITE_THROUGH = 8,
 };
+OSTREL_FLAG_OPERATORS(CopyFile)
 
 enum GetFiles : uint32_t {
     // Also list every sub-folder's content.

@@ -31,6 +31,10 @@
 //   Across file systems a file is copied beside the target, flushed to disk, put in place and then
 //   the source is deleted (a source that cannot be deleted stays, and the move still succeeds, as
 //   MoveFileEx does); folders do not move across file systems (ERROR_NOT_SAME_DEVICE).
+// - Durable writes: FlushFileBuffers is fflush then fsync; a move with MOVEFILE_WRITE_THROUGH syncs
+//   the folders it changed (rename, then fsync of the target's folder and of the source's), so that
+//   it has reached the disk when the call returns. A failed folder sync is ignored, as the rename
+//   itself has happened.
 // - Times are Windows file times (100 ns since 1601-01-01 UTC). Creation time is the file system's
 //   birth time where it records one, else the modification time (never the change time).
 
@@ -77,7 +81,9 @@ bool getFinalPathName(std::string_view path, std::string& finalName);
 bool deleteFile(std::string_view path);
 bool removeDirectory(std::string_view path);
 bool createDirectory(std::string_view path);
-bool moveFile(std::string_view from, std::string_view to, bool replaceExisting);
+// MoveFileExW with MOVEFILE_REPLACE_EXISTING as replaceExisting and MOVEFILE_WRITE_THROUGH as
+// writeThrough.
+bool moveFile(std::string_view from, std::string_view to, bool replaceExisting, bool writeThrough = false);
 
 // A host path that the system handed back (a module's file, a final name) in drive form when it
 // lies under a drive or network folder of the prefix (its spelling as set or its real path);
@@ -125,6 +131,8 @@ int64_t tellFile(File& file);
 // The end-of-file indicator: set once a read tried to go past the end, cleared by a seek.
 bool atEndOfFile(const File& file);
 bool flushFile(File& file);
+// FlushFileBuffers: the buffered bytes written out and the file's data on the disk.
+bool flushFileBuffers(File& file);
 // Closes and frees the file in every case; false when writing out its buffer or closing failed.
 bool closeFile(File* file);
 

@@ -464,7 +464,7 @@ bool createDirectory(std::string_view path) {
     return true;
 }
 
-bool moveFile(std::string_view fromPath, std::string_view toPath, bool replaceExisting) {
+bool moveFile(std::string_view fromPath, std::string_view toPath, bool replaceExisting, bool writeThrough) {
     Located from, to;
     if (!locate(fromPath, from) || !locate(toPath, to))
         return false;
@@ -496,6 +496,13 @@ bool moveFile(std::string_view fromPath, std::string_view toPath, bool replaceEx
     if (error != 0) {
         setErrorFor(error, to.host);
         return false;
+    }
+    if (writeThrough) {
+        const std::string targetFolder = parentOf(to.host);
+        const std::string sourceFolder = parentOf(from.host);
+        Linux::syncFolder(targetFolder);
+        if (sourceFolder != targetFolder)
+            Linux::syncFolder(sourceFolder);
     }
     return true;
 }
@@ -722,6 +729,14 @@ bool atEndOfFile(const File& file) { return std::feof(file.stream) != 0; }
 
 bool flushFile(File& file) {
     if (std::fflush(file.stream) != 0) {
+        setLastErrorFromErrno();
+        return false;
+    }
+    return true;
+}
+
+bool flushFileBuffers(File& file) {
+    if (std::fflush(file.stream) != 0 || ::fsync(::fileno(file.stream)) != 0) {
         setLastErrorFromErrno();
         return false;
     }

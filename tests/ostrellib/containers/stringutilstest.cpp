@@ -3,6 +3,7 @@
 #include "ostrellib/containers/stringutils.h"
 #include "ostrellib/utility/utils.h"
 
+#include "tests/support/command.h"
 #include "tests/support/locales.h"
 #include "tests/support/scopedenv.h"
 #include "tests/support/utf8.h"
@@ -45,13 +46,9 @@ std::string pythonGrouped(const char* locale, double value, int decimals) {
                   "python3 -c \"import locale; locale.setlocale(locale.LC_ALL, '%s'); "
                   "print(locale.format_string('%%.%df', %.10f, grouping=True), end='')\"",
                   locale, decimals, value);
-    FILE* pipe = popen(command, "r");
-    if (!pipe)
-        return "popen failed";
-    char buffer[128] = {};
-    const size_t got = std::fread(buffer, 1, sizeof buffer - 1, pipe);
-    pclose(pipe);
-    return std::string(buffer, got);
+    std::string output;
+    Ostrel::Test::runCommand(command, &output);
+    return output;
 }
 
 } // namespace

@@ -5,6 +5,7 @@
 #include "ostrellib/common/exception.h"
 #include "ostrellib/utility/utils.h"
 
+#include "tests/support/command.h"
 #include "tests/support/locales.h"
 #include "tests/support/ostrelmatchers.h"
 #include "tests/support/scopedenv.h"
@@ -29,23 +30,9 @@ using Ostrel::Test::utf8;
 
 namespace {
 
-String text(const char* utf8Text) { return String::fromUtf8(utf8Text); }
+using Ostrel::Test::commandOutput;
 
-// What a shell command prints, without the final line feed.
-std::string commandOutput(const std::string& command) {
-    FILE* pipe = popen(command.c_str(), "r");
-    if (!pipe)
-        return "popen failed";
-    std::string output;
-    char buffer[256];
-    size_t got;
-    while ((got = std::fread(buffer, 1, sizeof buffer, pipe)) > 0)
-        output.append(buffer, got);
-    pclose(pipe);
-    if (!output.empty() && output.back() == '\n')
-        output.pop_back();
-    return output;
-}
+String text(const char* utf8Text) { return String::fromUtf8(utf8Text); }
 
 std::tm brokenDown(int year, int month, int day) {
     std::tm time{};

@@ -6,6 +6,7 @@
 #include "ostrellib/containers/string.h"
 #include "ostrellib/io/path.h"
 #include "ostrellib/io/stream.h"
+#include "tests/support/command.h"
 #include "tests/support/payload.h"
 
 #include <gtest/gtest.h>
@@ -39,22 +40,6 @@ inline void writeBytes(const std::string& path, const Bytes& bytes) {
 }
 
 inline Bytes bytesOf(const std::string& text) { return Bytes(text.begin(), text.end()); }
-
-// Runs a shell command; returns its exit status and puts its standard output into output.
-inline int runCommand(const std::string& command, std::string* output = nullptr) {
-    FILE* pipe = ::popen(command.c_str(), "r");
-    if (!pipe)
-        return -1;
-    std::string text;
-    char buffer[4096];
-    size_t got = 0;
-    while ((got = std::fread(buffer, 1, sizeof buffer, pipe)) > 0)
-        text.append(buffer, got);
-    const int status = ::pclose(pipe);
-    if (output)
-        *output = text;
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
 
 // Runs a Python script (written to a file beside the data) with the arguments.
 inline int runPython(const std::string& folder, const std::string& script, const std::string& arguments,

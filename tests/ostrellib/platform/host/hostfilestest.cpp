@@ -2,6 +2,7 @@
 
 #include "ostrellib/platform/host/host.h"
 #include "ostrellib/platform/host/winerror.h"
+#include "tests/support/command.h"
 #include "tests/support/filetext.h"
 #include "tests/support/tempfolder.h"
 #include "tests/support/unprivileged.h"
@@ -23,22 +24,10 @@ namespace {
 namespace fs = std::filesystem;
 using namespace Ostrel::Host;
 using Ostrel::Test::ScopedPrefix;
+using Ostrel::Test::commandOutput;
 using Ostrel::Test::TempFolder;
 using Ostrel::Test::readText;
 using Ostrel::Test::writeText;
-
-std::string runCommand(const std::string& command) {
-    std::string output;
-    if (FILE* pipe = ::popen(command.c_str(), "r")) {
-        char buffer[256];
-        while (size_t n = std::fread(buffer, 1, sizeof buffer, pipe))
-            output.append(buffer, n);
-        ::pclose(pipe);
-    }
-    while (!output.empty() && (output.back() == '\n' || output.back() == '\r'))
-        output.pop_back();
-    return output;
-}
 
 class HostFiles : public ::testing::Test {
 protected:
@@ -275,6 +264,33 @@ TEST_F(HostFiles, MoveNeverReplacesWithoutTheFlag) {
     EXPECT_EQ(lastError(), ERROR_FILE_NOT_FOUND_CODE);
 }
 
+TEST_F(HostFiles, DurableFlushAndWriteThroughMove) {
+    writeText(c + "/db.xml", "old");
+    File* file = openFile("C:/db.tmp", FileOpenMode::Write);
+    ASSERT_NE(file, nullptr);
+    ASSERT_TRUE(writeFile(*file, "new", 3));
+    EXPECT_TRUE(flushFileBuffers(*file));
+    EXPECT_EQ(readText(c + "/db.tmp"), "new"); // written out, not only buffered
+    EXPECT_TRUE(closeFile(file));
+    EXPECT_TRUE(moveFile("C:/db.tmp", "C:/DB.XML", true, true)); // the existing name, in other case
+    EXPECT_EQ(readText(c + "/db.xml"), "new");
+    EXPECT_FALSE(fs::exists(c + "/db.tmp"));
+
+    // a read-only target is refused with write-through as without it
+    writeText(c + "/other.tmp", "other");
+    ::chmod((c + "/db.xml").c_str(), 0444);
+    EXPECT_FALSE(moveFile("C:/other.tmp", "C:/db.xml", true, true));
+    EXPECT_EQ(lastError(), ERROR_ACCESS_DENIED_CODE);
+    EXPECT_EQ(readText(c + "/db.xml"), "new");
+
+    File* full = openFile("/dev/full", FileOpenMode::Write);
+    ASSERT_NE(full, nullptr);
+    EXPECT_TRUE(writeFile(*full, "x", 1)); // buffered
+    EXPECT_FALSE(flushFileBuffers(*full));
+    EXPECT_EQ(lastError(), ERROR_DISK_FULL_CODE);
+    closeFile(full);
+}
+
 TEST_F(HostFiles, MoveAcrossFileSystemsCopiesThenDeletes) {
     struct stat shm {}, tmp {};
     if (::stat("/dev/shm", &shm) != 0 || ::stat(prefix.path().c_str(), &tmp) != 0 || shm.st_dev == tmp.st_dev)
@@ -394,7 +410,7 @@ TEST_F(HostFiles, TimesAgreeWithPythonAndStatx) {
     ASSERT_TRUE(getFileTime("C:/t.txt", FileTimeKind::LastAccess, access));
     ASSERT_TRUE(getFileTime("C:/t.txt", FileTimeKind::Creation, creation));
     const std::string python = "python3 -c \"import os; s=os.stat('" + host + "'); print(s.st_mtime_ns, s.st_atime_ns)\"";
-    std::istringstream stamps(runCommand(python));
+    std::istringstream stamps(commandOutput(python));
     std::string mtime, atime;
     stamps >> mtime >> atime;
     ASSERT_FALSE(mtime.empty()) << "python3 is needed";

@@ -5,6 +5,7 @@
 #include "ostrellib/platform/host/regformat.h"
 #include "ostrellib/platform/host/regstore.h"
 #include "ostrellib/platform/host/winerror.h"
+#include "tests/support/command.h"
 #include "tests/support/filetext.h"
 #include "tests/support/scopedenv.h"
 #include "tests/support/tempfolder.h"
@@ -51,13 +52,7 @@ std::string utf8(std::u16string_view text) {
 // Runs a command line through the shell and returns its standard output.
 std::string run(const std::string& command, int* status = nullptr) {
     std::string output;
-    FILE* pipe = ::popen(command.c_str(), "r");
-    if (!pipe)
-        return output;
-    char buffer[4096];
-    while (std::size_t got = std::fread(buffer, 1, sizeof buffer, pipe))
-        output.append(buffer, got);
-    const int result = ::pclose(pipe);
+    const int result = Ostrel::Test::runCommand(command, &output);
     if (status)
         *status = result;
     return output;
