@@ -124,7 +124,7 @@ protected:
             "&& printf 'subjectAltName=DNS:other.invalid\\n' > other.ext "
             "&& for name in good other; do openssl x509 -req -in $name.csr -CA ca.pem -CAkey ca.key -CAcreateserial "
             "-out $name.pem -days 2 -extfile $name.ext; done";
-        const T::CommandResult made = T::runCommand("(" + script + ") 2>&1");
+        const T::CommandResult made = T::runShell("(" + script + ") 2>&1");
         ASSERT_EQ(made.status, 0) << made.output;
     }
     void trustTestCa() {

@@ -3,14 +3,13 @@
 // Helpers of the network tests: commands and Python peers run beside the test, and free ports.
 
 #include "ostrellib/net/sockets.h"
+#include "tests/support/command.h"
 #include "tests/support/filetext.h"
 
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <future>
 #include <string>
-#include <sys/wait.h>
 
 namespace Ostrel::Test {
 
@@ -22,24 +21,16 @@ struct CommandResult {
     std::string output;
 };
 
-// Runs a shell command; its exit status and standard output (and error, with 2>&1 in it).
-inline CommandResult runCommand(const std::string& command) {
+// Runs a shell command: its exit status and standard output (and error, with 2>&1 in it).
+inline CommandResult runShell(const std::string& command) {
     CommandResult result;
-    FILE* pipe = ::popen(command.c_str(), "r");
-    if (!pipe)
-        return result;
-    char buffer[4096];
-    size_t got = 0;
-    while ((got = std::fread(buffer, 1, sizeof buffer, pipe)) > 0)
-        result.output.append(buffer, got);
-    const int status = ::pclose(pipe);
-    result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    result.status = runCommand(command, &result.output);
     return result;
 }
 
 // The command on a thread of its own; get() waits for it.
 inline std::future<CommandResult> startCommand(const std::string& command) {
-    return std::async(std::launch::async, [command] { return runCommand(command); });
+    return std::async(std::launch::async, [command] { return runShell(command); });
 }
 
 // A port that nothing listens on now (a listener's, given back).

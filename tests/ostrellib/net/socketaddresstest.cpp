@@ -84,7 +84,7 @@ TEST(NetworkAdapters, AgreeWithIpForEveryFlagCombination) {
         const auto adapters = getNetworkAdapters(flags);
         ASSERT_TRUE(adapters.hasValue()) << adapters.error();
         const Ostrel::Test::CommandResult expected =
-            Ostrel::Test::runCommand(Ostrel::Test::kPython + " " + Ostrel::Test::kNetTestDir + "/adapters.py " + std::to_string(value));
+            Ostrel::Test::runShell(Ostrel::Test::kPython + " " + Ostrel::Test::kNetTestDir + "/adapters.py " + std::to_string(value));
         ASSERT_EQ(expected.status, 0) << expected.output;
         // python's json separators are ", "
         EXPECT_EQ(adaptersAsJson(*adapters) + "\n", expected.output) << "flags " << value;
@@ -117,7 +117,7 @@ TEST(NetworkAdapters, VethInOwnNamespaceChild) {
 
 TEST(NetworkAdapters, VethInOwnNamespace) {
     // sysfs shows the namespace of whoever mounts it, hence a mount namespace with a sysfs of its own
-    if (::geteuid() != 0 || Ostrel::Test::runCommand("unshare -n -m sh -c 'mount -t sysfs none /sys' 2>&1").status != 0)
+    if (::geteuid() != 0 || Ostrel::Test::runShell("unshare -n -m sh -c 'mount -t sysfs none /sys' 2>&1").status != 0)
         GTEST_SKIP() << "needs root, network namespaces and a sysfs mount";
     char self[4096] = {};
     ASSERT_GT(::readlink("/proc/self/exe", self, sizeof self - 1), 0);
@@ -134,7 +134,7 @@ TEST(NetworkAdapters, VethInOwnNamespace) {
         "sleep 0.1; done; "
         "OSTREL_TEST_NET_NAMESPACE_CHILD=1 exec '" + std::string(self) +
         "' --gtest_filter=NetworkAdapters.VethInOwnNamespaceChild";
-    const Ostrel::Test::CommandResult child = Ostrel::Test::runCommand("unshare -n -m sh -c \"" + script + "\" 2>&1");
+    const Ostrel::Test::CommandResult child = Ostrel::Test::runShell("unshare -n -m sh -c \"" + script + "\" 2>&1");
     EXPECT_EQ(child.status, 0) << child.output;
     EXPECT_NE(child.output.find("[  PASSED  ] 1 test"), std::string::npos) << child.output;
 }
@@ -142,7 +142,7 @@ TEST(NetworkAdapters, VethInOwnNamespace) {
 TEST(LocalIpAddress, IsTheHostsAddressOrTheFirstUpAdaptersWhenThatIsLoopback) {
     char host[256] = {};
     ASSERT_EQ(::gethostname(host, sizeof host - 1), 0);
-    if (Ostrel::Test::runCommand("grep -qw -- '" + std::string(host) + "' /etc/hosts").status != 0)
+    if (Ostrel::Test::runShell("grep -qw -- '" + std::string(host) + "' /etc/hosts").status != 0)
         GTEST_SKIP() << "/etc/hosts does not name this host";
     const std::string oracle =
         "import json, socket, subprocess\n"
@@ -153,7 +153,7 @@ TEST(LocalIpAddress, IsTheHostsAddressOrTheFirstUpAdaptersWhenThatIsLoopback) {
         "           for a in l.get('addr_info', []) if a.get('family') == 'inet' and not a['local'].startswith('127.')]\n"
         "    ip = ups[0] if ups else ip\n"
         "print(ip)\n";
-    const Ostrel::Test::CommandResult expected = Ostrel::Test::runCommand(Ostrel::Test::kPython + " -c \"" + oracle + "\"");
+    const Ostrel::Test::CommandResult expected = Ostrel::Test::runShell(Ostrel::Test::kPython + " -c \"" + oracle + "\"");
     ASSERT_EQ(expected.status, 0);
     EXPECT_EQ(Ostrel::Test::utf8(getLocalIpAddress()) + "\n", expected.output);
 }

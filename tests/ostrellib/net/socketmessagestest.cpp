@@ -443,7 +443,7 @@ TEST(MessagesDebugLines, RawDataIsTimedAndReported) {
     char self[4096] = {};
     ASSERT_GT(::readlink("/proc/self/exe", self, sizeof self - 1), 0);
     const std::string log = prefix.path() + "/debug.log";
-    const T::CommandResult child = T::runCommand("OSTREL_TEST_NET_DEBUG_CHILD=1 OSTREL_PREFIX='" + prefix.path() +
+    const T::CommandResult child = T::runShell("OSTREL_TEST_NET_DEBUG_CHILD=1 OSTREL_PREFIX='" + prefix.path() +
                                                  "' OSTREL_DEBUG_OUTPUT='" + log + "' '" + self +
                                                  "' --gtest_filter=MessagesDebugLines.Child 2>&1");
     ASSERT_EQ(child.status, 0) << child.output;

@@ -211,7 +211,7 @@ const char* const kUdpPeer =
     "        s.sendto(b'x' * (size - 1) + b'\\0', sender)\n";
 
 uint16_t unusedUdpPort() {
-    const Ostrel::Test::CommandResult port = Ostrel::Test::runCommand(
+    const Ostrel::Test::CommandResult port = Ostrel::Test::runShell(
         Ostrel::Test::kPython + " -c \"import socket; s = socket.socket(socket.AF_INET, socket.SOCK_DGRAM); "
                         "s.bind(('127.0.0.1', 0)); print(s.getsockname()[1])\"");
     return uint16_t(std::stoi(port.output));
