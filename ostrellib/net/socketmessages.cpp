@@ -92,15 +92,19 @@ protected:
         if (m_remaining == 0 || count < 1)
             return 0;
         const int64_t piece = std::min<int64_t>(std::min<uint64_t>(m_remaining, uint64_t(kPieceBytes)), count);
-        m_socket.Read(buffer, wxUint32(piece));
-        const int64_t got = int64_t(m_socket.LastReadCount());
-        if (got < piece)
-            debugPrint(u"Received less data than I should:", toString(got) + u"/" + toString(piece));
-        m_remaining -= uint64_t(got);
-        debugPrint(u"Read piece, remaining", m_remaining);
-        if (got == 0 || !m_ok())
-            throw Exception(String(u"The connection ended inside the compressed data"));
-        return got;
+        // as for a plain file, a pause only ends the reception when the socket is no longer ok
+        for (;;) {
+            m_socket.Read(buffer, wxUint32(piece));
+            const int64_t got = int64_t(m_socket.LastReadCount());
+            if (got < piece)
+                debugPrint(u"Received less data than I should:", toString(got) + u"/" + toString(piece));
+            m_remaining -= uint64_t(got);
+            debugPrint(u"Read piece, remaining", m_remaining);
+            if (!m_ok())
+                throw Exception(String(u"The connection ended inside the compressed data"));
+            if (got > 0)
+                return got;
+        }
     }
     bool eofImpl() const override { return m_remaining == 0; }
 

@@ -240,6 +240,27 @@ TEST_F(Messages, ReadsWhatThePeerSendsInSmallPiecesWithPauses) {
     EXPECT_EQ(finishPeer(), "ok\n");
 }
 
+TEST_F(Messages, APauseInsideAPayloadIsWaitedOut) {
+    const std::string content = asString(T::mixedPayload(100000, 6));
+    const std::string deflated = zlibOf(content);
+    const std::string plainFrame = frame({{"DataType", "1"}, {"FileSize", "100000"}, {"Compressed", "0"}}, content);
+    const std::string deflatedFrame = frame({{"DataType", "1"}, {"FileSize", "100000"}, {"Compressed", "1"},
+                                             {"CompressedSize", std::to_string(deflated.size())}},
+                                            deflated);
+    // a pause longer than the header's second, in the middle of each payload
+    startPeer("[" + rawStep(plainFrame.substr(0, 50000)) + ", {\"sleep\": 1.5}, " + rawStep(plainFrame.substr(50000)) +
+              ", " + rawStep(deflatedFrame.substr(0, deflatedFrame.size() / 2)) + ", {\"sleep\": 1.5}, " +
+              rawStep(deflatedFrame.substr(deflatedFrame.size() / 2)) + "]");
+    for (int i = 0; i < 2; ++i) {
+        const std::string out = path("received.bin");
+        const CountingContext context(out);
+        ReceivedData data;
+        ASSERT_EQ(m_socket.readData(data, context), SocketResult::SUCCESS) << i;
+        EXPECT_EQ(T::readText(out), content);
+    }
+    finishPeer();
+}
+
 // What a peer may get wrong: each ends in FAILURE, with onStarted and onFinished as counted, and
 // a received file of at most the bytes stated.
 TEST_F(Messages, APeersFaultsGiveFailure) {
