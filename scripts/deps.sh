@@ -12,6 +12,8 @@ packages=(
   zlib1g-dev
   xvfb
   libwxgtk3.2-dev
+  libcurl4-openssl-dev
+  iproute2 openssl curl
   librapidxml-dev libxml2-utils
   procps
   clang libclang-rt-dev

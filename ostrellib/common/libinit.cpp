@@ -5,6 +5,7 @@
 #include "ostrellib/platform/processorcheck.h"
 #include "ostrellib/thread/mainthread.h"
 #include "ostrellib/utility/commandline.h"
+#include "ostrellib/utility/functiontracer.h"
 #include "ostrellib/utility/translationtable.h"
 
 namespace Ostrel::Detail {
@@ -45,6 +46,7 @@ struct LoadStep {
 constexpr LoadStep kLoadSteps[] = {
     {"processor check", checkProcessorAtLoad, nullptr},
     {"translation table release", nullptr, TranslationTable::shutdown},
+    {"function tracer clean-up", startFunctionTracer, releaseFunctionTracer},
     {"command-line gap", makeCommandLineGap, releaseCommandLineGap},
     {"main thread", rememberMainThread, nullptr},
     {"program module", rememberProgramModule, nullptr},

@@ -107,6 +107,7 @@ constexpr MessageText kInternetTexts[] = {
     {12152, "The server returned an invalid or unrecognized response"},
     {12156, "The redirection requires user confirmation."},
     {12157, "An error occurred in the secure channel support"},
+    {12160, "The HTTP redirect request failed."},
     {12163, "The Internet connection has been lost."},
     {12169, "The certificate is invalid."},
     {12170, "The certificate has been revoked."},
