@@ -1,0 +1,443 @@
+#include "ostrellib/thread/scheduler.h"
+
+#include "ostrellib/common/autoptr.h"
+#include "ostrellib/common/exception.h"
+#include "ostrellib/common/memory.h"
+#include "ostrellib/common/stop.h"
+#include "ostrellib/containers/stack.h"
+#include "ostrellib/platform/host/threadpriority.h"
+#include "ostrellib/platform/host/threads.h"
+#include "ostrellib/thread/lock.h"
+#include "ostrellib/thread/schedulerinternal.h"
+#include "ostrellib/thread/thread.h"
+#include "ostrellib/thread/threadutils.h"
+#include "ostrellib/utility/functiontracer.h"
+
+#include <algorithm>
+#include <atomic>
+#include <condition_variable>
+#include <cstdint>
+#include <mutex>
+#include <new>
+#include <utility>
+
+namespace Ostrel {
+
+namespace {
+
+constexpr const char16_t* kStopSource = u"STOP@c:\\ostrel\\src\\ostrellib\\thread\\scheduler.cpp(";
+constexpr int kBadTaskPriorityLine = 211;
+constexpr int kBadWorkerPriorityLine = 382;
+
+constexpr int kPriorities = 5;
+constexpr size_t kWorkerStackBytes = 8388608;
+
+// A ring of tasks with a power-of-two capacity: element i (0 the oldest) lies at
+// (head + i) & (capacity - 1). The count is also readable without the lock, so that a worker
+// looking for work passes empty queues by without taking their locks.
+class TaskQueue : public Noncopyable {
+public:
+    TaskQueue() = default;
+    ~TaskQueue() { release(); }
+
+    void push(const SharedPtr<Task>& task) {
+        ScopedLock guard(m_lock);
+        const uint32_t count = m_count.load(std::memory_order_relaxed);
+        if (count == m_capacity)
+            grow();
+        m_slots[(m_head + count) & (m_capacity - 1)] = task;
+        m_count.store(count + 1, std::memory_order_relaxed);
+    }
+
+    // Oldest first; empty when the queue is.
+    SharedPtr<Task> takeFront() {
+        if (m_count.load(std::memory_order_relaxed) == 0)
+            return nullptr;
+        ScopedLock guard(m_lock);
+        const uint32_t count = m_count.load(std::memory_order_relaxed);
+        if (count == 0)
+            return nullptr;
+        // Moving the task out clears its slot, so the ring keeps no task alive.
+        SharedPtr<Task> task = std::move(m_slots[m_head]);
+        m_head = (m_head + 1) & (m_capacity - 1);
+        m_count.store(count - 1, std::memory_order_relaxed);
+        return task;
+    }
+
+    // Newest first (a worker's own queue).
+    SharedPtr<Task> takeBack() {
+        if (m_count.load(std::memory_order_relaxed) == 0)
+            return nullptr;
+        ScopedLock guard(m_lock);
+        const uint32_t count = m_count.load(std::memory_order_relaxed);
+        if (count == 0)
+            return nullptr;
+        SharedPtr<Task> task = std::move(m_slots[(m_head + count - 1) & (m_capacity - 1)]);
+        m_count.store(count - 1, std::memory_order_relaxed);
+        return task;
+    }
+
+    uint32_t capacity() const { return m_capacity; }
+
+private:
+    // max(16, 2 x capacity) slots, the tasks moved over oldest first to positions 0, 1, ...
+    void grow() {
+        const uint32_t capacity = std::max<uint32_t>(16, 2 * m_capacity);
+        auto* slots = static_cast<SharedPtr<Task>*>(ostrelMalloc(sizeof(SharedPtr<Task>) * capacity,
+                                                                 alignof(SharedPtr<Task>)));
+        const uint32_t count = m_count.load(std::memory_order_relaxed);
+        for (uint32_t i = 0; i < capacity; ++i)
+            new (&slots[i]) SharedPtr<Task>(i < count ? std::move(m_slots[(m_head + i) & (m_capacity - 1)]) : nullptr);
+        release();
+        m_slots = slots;
+        m_capacity = capacity;
+        m_head = 0;
+    }
+
+    void release() noexcept {
+        for (uint32_t i = 0; i < m_capacity; ++i)
+            m_slots[i].~SharedPtr<Task>();
+        ostrelFree(m_slots);
+        m_slots = nullptr;
+        m_capacity = 0;
+    }
+
+    SharedPtr<Task>* m_slots = nullptr;
+    uint32_t m_capacity = 0;
+    uint32_t m_head = 0;
+    std::atomic<uint32_t> m_count{0};
+    SimpleLock m_lock;
+};
+
+// A counter on a cache line of its own: every worker changes the queued counters.
+struct alignas(64) Counter {
+    std::atomic<int64_t> value{0};
+};
+
+} // namespace
+
+namespace Detail {
+
+struct alignas(64) WorkerRecord {
+    AutoPtr<TaskQueue> queues[kPriorities];
+    int32_t index = 0;
+    Scheduler* scheduler = nullptr;
+    Scheduler::Record* record = nullptr;
+    SharedPtr<Task> running;
+};
+
+} // namespace Detail
+
+struct Scheduler::Record : public Object {
+    Counter total;
+    Counter queued[kPriorities];
+    std::atomic<int32_t> workerPriority{0};
+    std::atomic<int32_t> parallelCount{0};
+    std::atomic<bool> stop{false};
+    std::mutex mutex;
+    std::condition_variable workAvailable;
+    std::condition_variable workerIdle;
+    // Under the mutex.
+    int32_t activeWorkers = 0;
+    TaskQueue globalQueues[kPriorities];
+    Stack<Detail::WorkerRecord> workers;
+    Stack<Thread> threads;
+    String name;
+};
+
+namespace {
+
+using Detail::TaskAccess;
+using Detail::WorkerRecord;
+
+constinit thread_local WorkerRecord* t_currentWorker = nullptr;
+constinit Scheduler* g_globalScheduler = nullptr;
+
+// Takes a task for the worker, highest priority first: the newest of its own queue, else the
+// oldest of the other workers' queues from the next index on, else the oldest of the global queue.
+SharedPtr<Task> findTask(WorkerRecord& worker, int minimumPriority, int& found) {
+    Scheduler::Record& record = *worker.record;
+    for (int q = kPriorities - 1; q >= minimumPriority; --q) {
+        if (record.queued[q].value.load(std::memory_order_relaxed) == 0)
+            continue;
+        found = q;
+        if (SharedPtr<Task> task = worker.queues[q]->takeBack())
+            return task;
+        const int parallel = record.parallelCount.load(std::memory_order_relaxed);
+        for (int k = 1; k < parallel; ++k) {
+            WorkerRecord& other = record.workers[(worker.index + k) % parallel];
+            if (SharedPtr<Task> task = other.queues[q]->takeFront())
+                return task;
+        }
+        if (SharedPtr<Task> task = record.globalQueues[q].takeFront())
+            return task;
+    }
+    return nullptr;
+}
+
+void workerMain(WorkerRecord& worker) {
+    Scheduler::Record& record = *worker.record;
+    Utils::setThreadName(record.name + String(u"_") + toString(worker.index));
+    Utils::threadSetupFloats();
+    // Background mode lowers the I/O priority; the processor priority goes back to normal.
+    Host::setCurrentThreadBackground(true);
+    Host::setThreadPriority(Host::currentThreadId(), 0);
+    t_currentWorker = &worker;
+    while (!record.stop.load()) {
+        {
+            std::unique_lock lock(record.mutex);
+            --record.activeWorkers;
+            record.workerIdle.notify_all();
+            record.workAvailable.wait(lock, [&] {
+                return record.stop.load() || (record.total.value.load() > 0 &&
+                                              worker.index < record.parallelCount.load(std::memory_order_relaxed));
+            });
+            ++record.activeWorkers;
+        }
+        while (!record.stop.load(std::memory_order_relaxed) &&
+               record.total.value.load(std::memory_order_relaxed) >= 1)
+            Detail::runOneTask(worker, 0);
+    }
+    t_currentWorker = nullptr;
+}
+
+// Stops the workers, lets them complete what they are running, drops the queued tasks and frees
+// the record.
+void shutDown(Scheduler::Record* record) {
+    {
+        const std::lock_guard guard(record->mutex);
+        record->stop.store(true);
+        record->workAvailable.notify_all();
+    }
+    for (Thread& thread : record->threads)
+        if (thread.isJoinable())
+            thread.join();
+    // The dropped tasks never run, but they finish, so that no waiter or parent waits for ever.
+    auto dropAll = [](TaskQueue& queue) {
+        while (SharedPtr<Task> task = queue.takeFront())
+            TaskAccess::drop(*task);
+    };
+    for (WorkerRecord& worker : record->workers)
+        for (AutoPtr<TaskQueue>& queue : worker.queues)
+            if (queue)
+                dropAll(*queue);
+    for (TaskQueue& queue : record->globalQueues)
+        dropAll(queue);
+    delete record;
+}
+
+} // namespace
+
+namespace Detail {
+
+WorkerRecord* currentWorker() noexcept { return t_currentWorker; }
+
+int runningTaskPriority(const WorkerRecord& worker) noexcept {
+    return worker.running ? int(TaskAccess::priority(*worker.running)) : 0;
+}
+
+bool runOneTask(WorkerRecord& worker, int minimumPriority) {
+    if (minimumPriority >= kPriorities)
+        return false;
+    int priority = 0;
+    SharedPtr<Task> task = findTask(worker, minimumPriority, priority);
+    if (!task)
+        return false;
+    Scheduler::Record& record = *worker.record;
+    SharedPtr<Task> outer = std::exchange(worker.running, std::move(task));
+    record.queued[priority].value.fetch_sub(1, std::memory_order_relaxed);
+    record.total.value.fetch_sub(1, std::memory_order_relaxed);
+    for (;;) {
+        SharedPtr<Task> next;
+        try {
+            TaskAccess::startAndRun(*worker.running, next);
+        } catch (...) {
+            TaskAccess::recordError(*worker.running, std::current_exception());
+            next = nullptr;
+        }
+        if (!next)
+            break;
+        // A follow-up runs in the running task's place (a task that returns itself runs again).
+        if (next != worker.running) {
+            TaskAccess::setParent(*next, worker.running);
+            TaskAccess::setPriority(*next, TaskAccess::priority(*worker.running));
+            TaskAccess::markFollowUp(*next);
+            worker.running = std::move(next);
+        }
+    }
+    TaskAccess::finish(*worker.running);
+    worker.running = std::move(outer);
+    return true;
+}
+
+TaskQueueProbe probeTaskQueue(int count) {
+    TaskQueue queue;
+    struct Marker : Task {
+        SharedPtr<Task> run() override { return nullptr; }
+    };
+    Stack<SharedPtr<Task>> tasks;
+    for (int i = 0; i < count; ++i) {
+        tasks.push(makeShared<Marker>());
+        queue.push(tasks.back());
+    }
+    TaskQueueProbe probe{int(queue.capacity()), true};
+    for (int i = 0; i < count; ++i) {
+        const SharedPtr<Task> task = queue.takeFront();
+        // In order, and no longer held by the ring.
+        probe.inOrder = probe.inOrder && task == tasks[i] && tasks[i].getUseCount() == 2;
+    }
+    probe.inOrder = probe.inOrder && !queue.takeFront();
+    return probe;
+}
+
+void startGlobalScheduler() {
+    if (g_globalScheduler == nullptr)
+        g_globalScheduler =
+            new Scheduler(String(u"_OSTREL_Global_Scheduler_WorkerThread"), SchedulerWorkerThreadPriority::NORMAL);
+}
+
+void stopGlobalScheduler() { delete std::exchange(g_globalScheduler, nullptr); }
+
+} // namespace Detail
+
+Scheduler::Scheduler() : Scheduler(String(u"_OSTREL_Scheduler_WorkerThread"), SchedulerWorkerThreadPriority::NORMAL) {}
+
+Scheduler::Scheduler(const String& name, SchedulerWorkerThreadPriority priority) : m_record(new Record) {
+    const Detail::FunctionElapsedTime timing("Function call: ", "Ostrel::Scheduler::Scheduler");
+    Record& record = *m_record;
+    record.name = name;
+    try {
+        // Without a reported processor there is still one worker, so that submitted tasks run.
+        const int count = std::max(1, Utils::getLogicalProcessorCount());
+        record.activeWorkers = count;
+        record.parallelCount.store(count);
+        record.workers.reserve(count);
+        for (int i = 0; i < count; ++i) {
+            WorkerRecord& worker = record.workers.emplace();
+            for (AutoPtr<TaskQueue>& queue : worker.queues)
+                queue = AutoPtr<TaskQueue>(new TaskQueue);
+            worker.index = i;
+            worker.scheduler = this;
+            worker.record = m_record;
+        }
+        record.threads.reserve(count);
+        Stack<ThreadHandle> handles;
+        for (WorkerRecord& worker : record.workers) {
+            record.threads.push(Thread(kWorkerStackBytes, [](WorkerRecord* self) { workerMain(*self); }, &worker));
+            handles.push(record.threads.back().handle());
+        }
+        Utils::assignThreadsToProcessors(handles);
+        setWorkerThreadsPriority(priority);
+    } catch (...) {
+        shutDown(std::exchange(m_record, nullptr));
+        throw;
+    }
+}
+
+Scheduler::~Scheduler() {
+    if (m_record != nullptr)
+        shutDown(std::exchange(m_record, nullptr));
+}
+
+void Scheduler::submit(const SharedPtr<Task>& task, TaskPriority priority) {
+    const int p = int(priority);
+    if (p < 0 || p >= kPriorities)
+        throwStop(kStopSource, kBadTaskPriorityLine);
+    if (!task)
+        throw Exception(String(u"Scheduler::submit() - the task is null"));
+    Record& record = *m_record;
+    std::unique_lock lock(record.mutex, std::defer_lock);
+    // The first queued task wakes the sleeping workers; they look for it once it is queued.
+    if (record.total.value.fetch_add(1) == 0) {
+        lock.lock();
+        record.workAvailable.notify_all();
+    }
+    WorkerRecord* worker = t_currentWorker;
+    // Only this scheduler's own workers make subtasks: a worker of another scheduler submits as
+    // any other thread does.
+    if (worker != nullptr && worker->scheduler == this && worker->running) {
+        const SharedPtr<Task>& running = worker->running;
+        const int effective = std::max(p, int(TaskAccess::priority(*running)));
+        TaskAccess::addSubtask(*running);
+        TaskAccess::setParent(*task, running);
+        TaskAccess::setPriority(*task, TaskPriority(effective));
+        worker->queues[effective]->push(task);
+        record.queued[effective].value.fetch_add(1);
+    } else {
+        TaskAccess::setPriority(*task, priority);
+        record.globalQueues[p].push(task);
+        record.queued[p].value.fetch_add(1);
+    }
+}
+
+int Scheduler::maxParallelWorkerThreadsCount() const { return int(m_record->workers.size); }
+
+int Scheduler::parallelWorkerThreadsCount() const { return m_record->parallelCount.load(); }
+
+void Scheduler::setParallelWorkerThreadsCount(int n) {
+    Record& record = *m_record;
+    if (n == record.parallelCount.load())
+        return;
+    std::unique_lock lock(record.mutex);
+    record.workerIdle.wait(lock, [&] { return record.activeWorkers == 0; });
+    record.parallelCount.store(std::clamp(n, 1, int(record.workers.size)));
+}
+
+void Scheduler::resetParallelWorkerThreadsCount() { setParallelWorkerThreadsCount(int(m_record->workers.size)); }
+
+SchedulerWorkerThreadPriority Scheduler::workerThreadsPriority() const {
+    return SchedulerWorkerThreadPriority(m_record->workerPriority.load());
+}
+
+void Scheduler::setWorkerThreadsPriority(SchedulerWorkerThreadPriority priority) {
+    const Detail::FunctionElapsedTime timing("Function call: ", "Ostrel::Scheduler::setWorkerThreadsPriority");
+    Record& record = *m_record;
+    if (int(priority) == record.workerPriority.load() || record.threads.isEmpty())
+        return;
+    int systemPriority = 0;
+    switch (priority) {
+    case SchedulerWorkerThreadPriority::LOW:
+        systemPriority = -15;
+        break;
+    case SchedulerWorkerThreadPriority::BELOW_NORMAL:
+    case SchedulerWorkerThreadPriority::NORMAL:
+    case SchedulerWorkerThreadPriority::ABOVE_NORMAL:
+    case SchedulerWorkerThreadPriority::HIGH:
+        systemPriority = int(priority);
+        break;
+    default:
+        throwStop(kStopSource, kBadWorkerPriorityLine);
+    }
+    for (const Thread& thread : record.threads)
+        Host::setThreadPriority(Detail::getThreadIdOf(thread.handle()), systemPriority);
+    record.workerPriority.store(int(priority));
+}
+
+bool Scheduler::isWorkerThread() { return t_currentWorker != nullptr; }
+
+Optional<int> Scheduler::getWorkerThreadIndex() {
+    if (t_currentWorker == nullptr)
+        return Optional<int>();
+    return Optional<int>(t_currentWorker->index);
+}
+
+Scheduler* Scheduler::getWorkerThreadScheduler() {
+    return t_currentWorker != nullptr ? t_currentWorker->scheduler : nullptr;
+}
+
+Scheduler& Scheduler::highPriorityInstance() {
+    if (g_globalScheduler == nullptr)
+        throw Exception(String(u"Scheduler::highPriorityInstance() - Lib::startup() was probably not called"));
+    return *g_globalScheduler;
+}
+
+void Scheduler::yieldToHigherTasksPriority() {
+    WorkerRecord* worker = t_currentWorker;
+    if (worker == nullptr)
+        return;
+    const int above = Detail::runningTaskPriority(*worker) + 1;
+    while (Detail::runOneTask(*worker, above)) {
+    }
+}
+
+} // namespace Ostrel

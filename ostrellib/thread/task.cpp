@@ -1,0 +1,215 @@
+#include "ostrellib/thread/task.h"
+
+#include "ostrellib/thread/scheduler.h"
+#include "ostrellib/thread/schedulerinternal.h"
+#include "ostrellib/utility/timer.h"
+
+#include <chrono>
+#include <thread>
+#include <utility>
+
+namespace Ostrel {
+
+namespace {
+
+std::atomic<uint64_t> g_nextTaskId{0};
+
+// Longer waits are waits without a deadline (the clock's arithmetic would overflow).
+constexpr int64_t kLongestTimedWait = int64_t(1) << 40;
+
+} // namespace
+
+Task::Task() : m_id(g_nextTaskId.fetch_add(1, std::memory_order_relaxed)) {}
+
+Task::~Task() {
+    // Each follow-up holds the task it replaced as its parent: a chain of a million would free
+    // itself a million calls deep. Take the parents over one by one while this chain owns them.
+    SharedPtr<Task> parent = std::move(m_parent);
+    while (parent && parent.getUseCount() == 1) {
+        SharedPtr<Task> next = std::move(parent->m_parent);
+        parent = std::move(next);
+    }
+}
+
+bool Task::cancel() {
+    int32_t state = NEW;
+    if (m_state.compare_exchange_strong(state, CANCELLED, std::memory_order_acq_rel))
+        return true;
+    return state == CANCELLED;
+}
+
+bool Task::isFinished() const { return m_pending.load(std::memory_order_acquire) == 0; }
+
+uint64_t Task::rootTaskId() const {
+    const Task* task = this;
+    while (task->m_parent)
+        task = task->m_parent.get();
+    return task->m_id;
+}
+
+void Task::wait() const {
+    if (Detail::WorkerRecord* worker = Detail::currentWorker()) {
+        const int minimum = Detail::runningTaskPriority(*worker);
+        while (!isFinished())
+            Detail::runOneTask(*worker, minimum);
+    } else {
+        sleepUntil([this] { return m_pending.load() == 0; }, -1);
+    }
+    rethrowError();
+}
+
+bool Task::waitFor(int64_t timeoutMilliseconds) const {
+    if (timeoutMilliseconds <= 0)
+        return isFinished();
+    if (Detail::WorkerRecord* worker = Detail::currentWorker()) {
+        const int minimum = Detail::runningTaskPriority(*worker);
+        const Timer timer;
+        while (!isFinished() && timer.getElapsed() <= timeoutMilliseconds)
+            Detail::runOneTask(*worker, minimum);
+    } else {
+        sleepUntil([this] { return m_pending.load() == 0; }, timeoutMilliseconds);
+    }
+    rethrowError();
+    return isFinished();
+}
+
+bool Task::waitTillStarted(int64_t timeoutMilliseconds) const {
+    const auto started = [this] { return m_state.load() == STARTED; };
+    if (timeoutMilliseconds < 1)
+        return started();
+    if (Detail::WorkerRecord* worker = Detail::currentWorker()) {
+        const int minimum = Detail::runningTaskPriority(*worker);
+        const Timer timer;
+        while (!started() && timer.getElapsed() <= timeoutMilliseconds)
+            Detail::runOneTask(*worker, minimum);
+    } else {
+        sleepUntil(started, timeoutMilliseconds);
+    }
+    return started();
+}
+
+bool Task::isRoot() const { return !m_parent; }
+
+void Task::waitForAllSubtasks() const {
+    if (Detail::WorkerRecord* worker = Detail::currentWorker()) {
+        const int minimum = Detail::runningTaskPriority(*worker);
+        while (m_pending.load(std::memory_order_acquire) > 1)
+            Detail::runOneTask(*worker, minimum);
+    } else {
+        while (m_pending.load(std::memory_order_acquire) > 1)
+            std::this_thread::yield();
+    }
+    if (m_hasSubtaskError.load(std::memory_order_acquire)) {
+        std::exception_ptr error;
+        {
+            const std::lock_guard guard(m_mutex);
+            error = m_firstSubtaskError;
+        }
+        std::rethrow_exception(error);
+    }
+}
+
+void Task::yield() const { Scheduler::yieldToHigherTasksPriority(); }
+
+int Task::getWorkerThreadIndex() const { return Scheduler::getWorkerThreadIndex().value(); }
+
+void Task::wakeSleepers() const {
+    // A sleeper counts itself under the mutex before it tests its condition; this test follows the
+    // change it waits for (both sequentially consistent), so one of the two sees the other.
+    if (m_sleepers.load() == 0)
+        return;
+    const std::lock_guard guard(m_mutex);
+    m_condition.notify_all();
+}
+
+template <typename Condition>
+bool Task::sleepUntil(Condition condition, int64_t timeoutMilliseconds) const {
+    std::unique_lock lock(m_mutex);
+    m_sleepers.fetch_add(1);
+    bool met;
+    if (timeoutMilliseconds < 0 || timeoutMilliseconds > kLongestTimedWait) {
+        m_condition.wait(lock, condition);
+        met = true;
+    } else {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMilliseconds);
+        met = m_condition.wait_until(lock, deadline, condition);
+    }
+    m_sleepers.fetch_sub(1);
+    return met;
+}
+
+void Task::rethrowError() const {
+    if (!m_hasError.load(std::memory_order_acquire))
+        return;
+    std::exception_ptr error;
+    {
+        const std::lock_guard guard(m_mutex);
+        error = m_error;
+    }
+    std::rethrow_exception(error);
+}
+
+} // namespace Ostrel
+
+namespace Ostrel::Detail {
+
+void TaskAccess::startAndRun(Task& task, SharedPtr<Task>& result) {
+    int32_t state = Task::NEW;
+    if (!task.m_state.compare_exchange_strong(state, Task::STARTED, std::memory_order_acq_rel) &&
+        state == Task::CANCELLED)
+        return;
+    if (state == Task::NEW)
+        task.wakeSleepers();
+    result = task.run();
+}
+
+void TaskAccess::recordError(Task& task, const std::exception_ptr& error) {
+    {
+        const std::lock_guard guard(task.m_mutex);
+        task.m_error = error;
+    }
+    task.m_hasError.store(true, std::memory_order_release);
+    // The error goes up as the parent's first subtask error. A follow-up stands in for the task it
+    // replaced, whose body has returned already: its error is that task's own as well, so that a
+    // wait on the submitted task reports it, and goes up from there in the same way.
+    for (Task* current = &task;;) {
+        Task* parent = current->m_parent.get();
+        if (parent == nullptr)
+            return;
+        const bool replaced = current->m_isFollowUp;
+        {
+            const std::lock_guard guard(parent->m_mutex);
+            if (!parent->m_firstSubtaskError) {
+                parent->m_firstSubtaskError = error;
+                parent->m_hasSubtaskError.store(true, std::memory_order_release);
+            }
+            if (replaced && !parent->m_error) {
+                parent->m_error = error;
+                parent->m_hasError.store(true, std::memory_order_release);
+            }
+        }
+        if (!replaced)
+            return;
+        current = parent;
+    }
+}
+
+void TaskAccess::finish(Task& task) {
+    // A loop rather than a recursion: a chain of follow-ups is one parent per step. Every task
+    // reached stays alive through the parent link of the one below it, which the caller holds.
+    int finished = 0;
+    for (Task* current = &task; current != nullptr && current->m_pending.fetch_sub(1) == 1;
+         current = current->m_parent.get())
+        ++finished;
+    // Parents first count as finished, then the waiters of each are woken.
+    Task* current = &task;
+    for (int i = 0; i < finished; ++i, current = current->m_parent.get())
+        current->wakeSleepers();
+}
+
+void TaskAccess::drop(Task& task) {
+    task.cancel();
+    finish(task);
+}
+
+} // namespace Ostrel::Detail
