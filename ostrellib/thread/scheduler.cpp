@@ -5,9 +5,9 @@
 #include "ostrellib/common/memory.h"
 #include "ostrellib/common/stop.h"
 #include "ostrellib/containers/stack.h"
+#include "ostrellib/platform/host/spinwait.h"
 #include "ostrellib/platform/host/threadpriority.h"
 #include "ostrellib/platform/host/threads.h"
-#include "ostrellib/thread/lock.h"
 #include "ostrellib/thread/schedulerinternal.h"
 #include "ostrellib/thread/thread.h"
 #include "ostrellib/thread/threadutils.h"
@@ -31,17 +31,60 @@ constexpr int kBadWorkerPriorityLine = 382;
 
 constexpr int kPriorities = 5;
 constexpr size_t kWorkerStackBytes = 8388608;
+// About 50 to 100 microseconds of spinning.
+constexpr int kSpinsBeforeSleep = 2000;
+// At most 2^10 pauses between two looks for work.
+constexpr int kLongestBackOff = 10;
+
+// The lock of a queue. Every worker looking for work tries the queues of all others, so a
+// SimpleLock (a mutex that puts a waiting thread to sleep in the kernel) would have the workers
+// spend their time in system calls as soon as a few steal from one queue: this one spins, and
+// stealing only tries it. It is held for a few instructions only; a holder that lost its
+// processor is waited for by giving up the time slice.
+class QueueLock {
+public:
+    void lock() noexcept {
+        int spins = 0;
+        while (m_locked.exchange(true, std::memory_order_acquire)) {
+            while (m_locked.load(std::memory_order_relaxed)) {
+                if (++spins < 64)
+                    Host::spinPause();
+                else
+                    Utils::yield();
+            }
+        }
+    }
+    bool tryLock() noexcept {
+        return !m_locked.load(std::memory_order_relaxed) && !m_locked.exchange(true, std::memory_order_acquire);
+    }
+    void unlock() noexcept { m_locked.store(false, std::memory_order_release); }
+
+private:
+    std::atomic<bool> m_locked{false};
+};
+
+class QueueGuard {
+public:
+    explicit QueueGuard(QueueLock& lock) : m_lock(lock) { m_lock.lock(); }
+    QueueGuard(const QueueGuard&) = delete;
+    QueueGuard& operator=(const QueueGuard&) = delete;
+    ~QueueGuard() { m_lock.unlock(); }
+
+private:
+    QueueLock& m_lock;
+};
 
 // A ring of tasks with a power-of-two capacity: element i (0 the oldest) lies at
 // (head + i) & (capacity - 1). The count is also readable without the lock, so that a worker
-// looking for work passes empty queues by without taking their locks.
-class TaskQueue : public Noncopyable {
+// looking for work passes empty queues by without touching their locks. Each queue has cache
+// lines of its own.
+class alignas(64) TaskQueue : public Noncopyable {
 public:
     TaskQueue() = default;
     ~TaskQueue() { release(); }
 
     void push(const SharedPtr<Task>& task) {
-        ScopedLock guard(m_lock);
+        QueueGuard guard(m_lock);
         const uint32_t count = m_count.load(std::memory_order_relaxed);
         if (count == m_capacity)
             grow();
@@ -53,14 +96,16 @@ public:
     SharedPtr<Task> takeFront() {
         if (m_count.load(std::memory_order_relaxed) == 0)
             return nullptr;
-        ScopedLock guard(m_lock);
-        const uint32_t count = m_count.load(std::memory_order_relaxed);
-        if (count == 0)
+        QueueGuard guard(m_lock);
+        return takeFrontLocked();
+    }
+
+    // Oldest first, unless another thread holds the queue just now (a steal moves on then).
+    SharedPtr<Task> tryTakeFront() {
+        if (m_count.load(std::memory_order_relaxed) == 0 || !m_lock.tryLock())
             return nullptr;
-        // Moving the task out clears its slot, so the ring keeps no task alive.
-        SharedPtr<Task> task = std::move(m_slots[m_head]);
-        m_head = (m_head + 1) & (m_capacity - 1);
-        m_count.store(count - 1, std::memory_order_relaxed);
+        SharedPtr<Task> task = takeFrontLocked();
+        m_lock.unlock();
         return task;
     }
 
@@ -68,7 +113,7 @@ public:
     SharedPtr<Task> takeBack() {
         if (m_count.load(std::memory_order_relaxed) == 0)
             return nullptr;
-        ScopedLock guard(m_lock);
+        QueueGuard guard(m_lock);
         const uint32_t count = m_count.load(std::memory_order_relaxed);
         if (count == 0)
             return nullptr;
@@ -80,6 +125,17 @@ public:
     uint32_t capacity() const { return m_capacity; }
 
 private:
+    SharedPtr<Task> takeFrontLocked() {
+        const uint32_t count = m_count.load(std::memory_order_relaxed);
+        if (count == 0)
+            return nullptr;
+        // Moving the task out clears its slot, so the ring keeps no task alive.
+        SharedPtr<Task> task = std::move(m_slots[m_head]);
+        m_head = (m_head + 1) & (m_capacity - 1);
+        m_count.store(count - 1, std::memory_order_relaxed);
+        return task;
+    }
+
     // max(16, 2 x capacity) slots, the tasks moved over oldest first to positions 0, 1, ...
     void grow() {
         const uint32_t capacity = std::max<uint32_t>(16, 2 * m_capacity);
@@ -106,11 +162,10 @@ private:
     uint32_t m_capacity = 0;
     uint32_t m_head = 0;
     std::atomic<uint32_t> m_count{0};
-    SimpleLock m_lock;
+    QueueLock m_lock;
 };
 
-// A counter on a cache line of its own: every worker changes the queued counters.
-struct alignas(64) Counter {
+struct Counter {
     std::atomic<int64_t> value{0};
 };
 
@@ -124,14 +179,19 @@ struct alignas(64) WorkerRecord {
     Scheduler* scheduler = nullptr;
     Scheduler::Record* record = nullptr;
     SharedPtr<Task> running;
+    // Under the scheduler's mutex: counted in the record's sleeping workers.
+    bool countedAsSleeping = false;
 };
 
 } // namespace Detail
 
 struct Scheduler::Record : public Object {
-    Counter total;
+    // The six counters change together (a queued task counts in its priority's and in the total)
+    // and share one cache line, so that a submit or a take moves one line between processors, not
+    // two; nothing else is on it.
+    alignas(64) Counter total;
     Counter queued[kPriorities];
-    std::atomic<int32_t> workerPriority{0};
+    alignas(64) std::atomic<int32_t> workerPriority{0};
     std::atomic<int32_t> parallelCount{0};
     std::atomic<bool> stop{false};
     std::mutex mutex;
@@ -139,6 +199,9 @@ struct Scheduler::Record : public Object {
     std::condition_variable workerIdle;
     // Under the mutex.
     int32_t activeWorkers = 0;
+    // Workers that may run tasks (index below the parallel count) sleeping on work available;
+    // changed under the mutex, read without it.
+    std::atomic<int32_t> sleeping{0};
     TaskQueue globalQueues[kPriorities];
     Stack<Detail::WorkerRecord> workers;
     Stack<Thread> threads;
@@ -166,7 +229,7 @@ SharedPtr<Task> findTask(WorkerRecord& worker, int minimumPriority, int& found) 
         const int parallel = record.parallelCount.load(std::memory_order_relaxed);
         for (int k = 1; k < parallel; ++k) {
             WorkerRecord& other = record.workers[(worker.index + k) % parallel];
-            if (SharedPtr<Task> task = other.queues[q]->takeFront())
+            if (SharedPtr<Task> task = other.queues[q]->tryTakeFront())
                 return task;
         }
         if (SharedPtr<Task> task = record.globalQueues[q].takeFront())
@@ -184,19 +247,35 @@ void workerMain(WorkerRecord& worker) {
     Host::setThreadPriority(Host::currentThreadId(), 0);
     t_currentWorker = &worker;
     while (!record.stop.load()) {
-        {
+        // Work often follows soon after the queues ran empty (a task about to submit the next
+        // subtasks): look again for a little while before going to sleep.
+        for (int i = 0; i < kSpinsBeforeSleep && record.total.value.load(std::memory_order_relaxed) == 0 &&
+                        worker.index < record.parallelCount.load(std::memory_order_relaxed);
+             ++i)
+            Host::spinPause();
+        if (record.total.value.load() == 0 || worker.index >= record.parallelCount.load()) {
             std::unique_lock lock(record.mutex);
             --record.activeWorkers;
             record.workerIdle.notify_all();
+            // A worker that may run tasks counts itself as sleeping before it tests its
+            // condition, so that a submit that finds the count at 0 (both sequentially
+            // consistent) comes after the test.
+            worker.countedAsSleeping = worker.index < record.parallelCount.load(std::memory_order_relaxed);
+            if (worker.countedAsSleeping)
+                record.sleeping.fetch_add(1);
             record.workAvailable.wait(lock, [&] {
                 return record.stop.load() || (record.total.value.load() > 0 &&
                                               worker.index < record.parallelCount.load(std::memory_order_relaxed));
             });
+            if (worker.countedAsSleeping)
+                record.sleeping.fetch_sub(1);
+            worker.countedAsSleeping = false;
             ++record.activeWorkers;
         }
+        int misses = 0;
         while (!record.stop.load(std::memory_order_relaxed) &&
                record.total.value.load(std::memory_order_relaxed) >= 1)
-            Detail::runOneTask(worker, 0);
+            Detail::runOrBackOff(worker, 0, misses);
     }
     t_currentWorker = nullptr;
 }
@@ -268,6 +347,19 @@ bool runOneTask(WorkerRecord& worker, int minimumPriority) {
     TaskAccess::finish(*worker.running);
     worker.running = std::move(outer);
     return true;
+}
+
+void runOrBackOff(WorkerRecord& worker, int minimumPriority, int& misses) {
+    if (runOneTask(worker, minimumPriority)) {
+        misses = 0;
+        return;
+    }
+    // Each look reads the counters and queues that every other worker writes: the longer there
+    // was nothing, the longer the pause before the next look (up to about 30 microseconds).
+    const int pauses = 1 << std::min(misses, kLongestBackOff);
+    for (int i = 0; i < pauses; ++i)
+        Host::spinPause();
+    ++misses;
 }
 
 TaskQueueProbe probeTaskQueue(int count) {
@@ -347,8 +439,9 @@ void Scheduler::submit(const SharedPtr<Task>& task, TaskPriority priority) {
         throw Exception(String(u"Scheduler::submit() - the task is null"));
     Record& record = *m_record;
     std::unique_lock lock(record.mutex, std::defer_lock);
-    // The first queued task wakes the sleeping workers; they look for it once it is queued.
-    if (record.total.value.fetch_add(1) == 0) {
+    // The first queued task wakes the sleeping workers; they look for it once it is queued. When
+    // none sleeps (they are all looking for work), the mutex is left alone.
+    if (record.total.value.fetch_add(1) == 0 && record.sleeping.load() > 0) {
         lock.lock();
         record.workAvailable.notify_all();
     }
@@ -380,7 +473,12 @@ void Scheduler::setParallelWorkerThreadsCount(int n) {
         return;
     std::unique_lock lock(record.mutex);
     record.workerIdle.wait(lock, [&] { return record.activeWorkers == 0; });
-    record.parallelCount.store(std::clamp(n, 1, int(record.workers.size)));
+    const int count = std::clamp(n, 1, int(record.workers.size));
+    record.parallelCount.store(count);
+    // Every worker sleeps: those that may run now are the ones a submit must wake.
+    for (WorkerRecord& worker : record.workers)
+        worker.countedAsSleeping = worker.index < count;
+    record.sleeping.store(count);
 }
 
 void Scheduler::resetParallelWorkerThreadsCount() { setParallelWorkerThreadsCount(int(m_record->workers.size)); }

@@ -17,6 +17,9 @@ int runningTaskPriority(const WorkerRecord& worker) noexcept;
 // Runs one queued task of at least minimumPriority on the worker, with its follow-ups; false when
 // none was found.
 bool runOneTask(WorkerRecord& worker, int minimumPriority);
+// The same in a loop that looks for work again and again: after each look that found nothing
+// (counted in misses) the processor pauses, longer and longer.
+void runOrBackOff(WorkerRecord& worker, int minimumPriority, int& misses);
 
 struct TaskAccess {
     static TaskPriority priority(const Task& task) noexcept { return task.m_priority; }

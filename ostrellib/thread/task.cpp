@@ -5,6 +5,8 @@
 #include "ostrellib/utility/timer.h"
 
 #include <chrono>
+#include <condition_variable>
+#include <mutex>
 #include <thread>
 #include <utility>
 
@@ -17,6 +19,20 @@ std::atomic<uint64_t> g_nextTaskId{0};
 // Longer waits are waits without a deadline (the clock's arithmetic would overflow).
 constexpr int64_t kLongestTimedWait = int64_t(1) << 40;
 
+// The mutexes and conditions of the tasks: a task uses the pair its address picks. Waking all
+// sleepers of a pair may wake those of another task too; they test their condition again.
+struct alignas(64) WaitPair {
+    std::mutex mutex;
+    std::condition_variable condition;
+};
+constexpr size_t kWaitPairs = 64;
+
+WaitPair& waitPairOf(const Task* task) {
+    static WaitPair pairs[kWaitPairs];
+    const uint64_t address = reinterpret_cast<uintptr_t>(task);
+    return pairs[((address >> 4) * 0x9E3779B97F4A7C15ull) >> 58];
+}
+
 } // namespace
 
 Task::Task() : m_id(g_nextTaskId.fetch_add(1, std::memory_order_relaxed)) {}
@@ -25,7 +41,8 @@ Task::~Task() {
     // Each follow-up holds the task it replaced as its parent: a chain of a million would free
     // itself a million calls deep. Take the parents over one by one while this chain owns them.
     SharedPtr<Task> parent = std::move(m_parent);
-    while (parent && parent.getUseCount() == 1) {
+    // The count is read with acquire: whoever let the parent go before has finished with it.
+    while (parent && Detail::PointerAccess::blockOf(parent)->strong.load(std::memory_order_acquire) == 1) {
         SharedPtr<Task> next = std::move(parent->m_parent);
         parent = std::move(next);
     }
@@ -50,8 +67,9 @@ uint64_t Task::rootTaskId() const {
 void Task::wait() const {
     if (Detail::WorkerRecord* worker = Detail::currentWorker()) {
         const int minimum = Detail::runningTaskPriority(*worker);
+        int misses = 0;
         while (!isFinished())
-            Detail::runOneTask(*worker, minimum);
+            Detail::runOrBackOff(*worker, minimum, misses);
     } else {
         sleepUntil([this] { return m_pending.load() == 0; }, -1);
     }
@@ -63,9 +81,10 @@ bool Task::waitFor(int64_t timeoutMilliseconds) const {
         return isFinished();
     if (Detail::WorkerRecord* worker = Detail::currentWorker()) {
         const int minimum = Detail::runningTaskPriority(*worker);
+        int misses = 0;
         const Timer timer;
         while (!isFinished() && timer.getElapsed() <= timeoutMilliseconds)
-            Detail::runOneTask(*worker, minimum);
+            Detail::runOrBackOff(*worker, minimum, misses);
     } else {
         sleepUntil([this] { return m_pending.load() == 0; }, timeoutMilliseconds);
     }
@@ -79,9 +98,10 @@ bool Task::waitTillStarted(int64_t timeoutMilliseconds) const {
         return started();
     if (Detail::WorkerRecord* worker = Detail::currentWorker()) {
         const int minimum = Detail::runningTaskPriority(*worker);
+        int misses = 0;
         const Timer timer;
         while (!started() && timer.getElapsed() <= timeoutMilliseconds)
-            Detail::runOneTask(*worker, minimum);
+            Detail::runOrBackOff(*worker, minimum, misses);
     } else {
         sleepUntil(started, timeoutMilliseconds);
     }
@@ -93,8 +113,9 @@ bool Task::isRoot() const { return !m_parent; }
 void Task::waitForAllSubtasks() const {
     if (Detail::WorkerRecord* worker = Detail::currentWorker()) {
         const int minimum = Detail::runningTaskPriority(*worker);
+        int misses = 0;
         while (m_pending.load(std::memory_order_acquire) > 1)
-            Detail::runOneTask(*worker, minimum);
+            Detail::runOrBackOff(*worker, minimum, misses);
     } else {
         while (m_pending.load(std::memory_order_acquire) > 1)
             std::this_thread::yield();
@@ -102,7 +123,7 @@ void Task::waitForAllSubtasks() const {
     if (m_hasSubtaskError.load(std::memory_order_acquire)) {
         std::exception_ptr error;
         {
-            const std::lock_guard guard(m_mutex);
+            const std::lock_guard guard(waitPairOf(this).mutex);
             error = m_firstSubtaskError;
         }
         std::rethrow_exception(error);
@@ -118,21 +139,23 @@ void Task::wakeSleepers() const {
     // change it waits for (both sequentially consistent), so one of the two sees the other.
     if (m_sleepers.load() == 0)
         return;
-    const std::lock_guard guard(m_mutex);
-    m_condition.notify_all();
+    WaitPair& pair = waitPairOf(this);
+    const std::lock_guard guard(pair.mutex);
+    pair.condition.notify_all();
 }
 
 template <typename Condition>
 bool Task::sleepUntil(Condition condition, int64_t timeoutMilliseconds) const {
-    std::unique_lock lock(m_mutex);
+    WaitPair& pair = waitPairOf(this);
+    std::unique_lock lock(pair.mutex);
     m_sleepers.fetch_add(1);
     bool met;
     if (timeoutMilliseconds < 0 || timeoutMilliseconds > kLongestTimedWait) {
-        m_condition.wait(lock, condition);
+        pair.condition.wait(lock, condition);
         met = true;
     } else {
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMilliseconds);
-        met = m_condition.wait_until(lock, deadline, condition);
+        met = pair.condition.wait_until(lock, deadline, condition);
     }
     m_sleepers.fetch_sub(1);
     return met;
@@ -143,7 +166,7 @@ void Task::rethrowError() const {
         return;
     std::exception_ptr error;
     {
-        const std::lock_guard guard(m_mutex);
+        const std::lock_guard guard(waitPairOf(this).mutex);
         error = m_error;
     }
     std::rethrow_exception(error);
@@ -165,7 +188,7 @@ void TaskAccess::startAndRun(Task& task, SharedPtr<Task>& result) {
 
 void TaskAccess::recordError(Task& task, const std::exception_ptr& error) {
     {
-        const std::lock_guard guard(task.m_mutex);
+        const std::lock_guard guard(waitPairOf(&task).mutex);
         task.m_error = error;
     }
     task.m_hasError.store(true, std::memory_order_release);
@@ -178,7 +201,7 @@ void TaskAccess::recordError(Task& task, const std::exception_ptr& error) {
             return;
         const bool replaced = current->m_isFollowUp;
         {
-            const std::lock_guard guard(parent->m_mutex);
+            const std::lock_guard guard(waitPairOf(parent).mutex);
             if (!parent->m_firstSubtaskError) {
                 parent->m_firstSubtaskError = error;
                 parent->m_hasSubtaskError.store(true, std::memory_order_release);
@@ -203,8 +226,11 @@ void TaskAccess::finish(Task& task) {
         ++finished;
     // Parents first count as finished, then the waiters of each are woken.
     Task* current = &task;
-    for (int i = 0; i < finished; ++i, current = current->m_parent.get())
+    for (int i = 0; i < finished; ++i) {
         current->wakeSleepers();
+        if (i + 1 < finished)
+            current = current->m_parent.get();
+    }
 }
 
 void TaskAccess::drop(Task& task) {

@@ -24,16 +24,18 @@
 // Any thread may cancel, wait for and ask about a task. A scheduler worker that waits runs other
 // queued tasks of at least the priority of the task it is running (busy waiting); any other thread
 // sleeps until the task starts or finishes. The protected calls are for bodies running on a worker.
+//
+// The mutex and condition of a task are one of a fixed set of pairs, picked by the task's
+// address, that many tasks share: so a task stays small enough for the system heap's fast lists,
+// and tasks made on one worker and freed on others do not all meet at the heap's lock.
 
 #include "ostrellib/common/api.h"
 #include "ostrellib/common/object.h"
 #include "ostrellib/common/sharedptr.h"
 
 #include <atomic>
-#include <condition_variable>
 #include <cstdint>
 #include <exception>
-#include <mutex>
 
 namespace Ostrel {
 
@@ -100,23 +102,21 @@ private:
     void rethrowError() const;
 
     SharedPtr<Task> m_parent;
-    // 1 for the task itself plus 1 for each subtask that has not finished.
-    std::atomic<int32_t> m_pending{1};
-    // The task's own error is set before it finishes; both errors are written under the mutex.
+    // The task's own error is set before it finishes; both errors are written under the lock.
     std::exception_ptr m_error;
     std::exception_ptr m_firstSubtaskError;
-    std::atomic<bool> m_hasError{false};
-    std::atomic<bool> m_hasSubtaskError{false};
+    uint64_t m_id;
+    // 1 for the task itself plus 1 for each subtask that has not finished.
+    std::atomic<int32_t> m_pending{1};
     TaskPriority m_priority = TaskPriority::NORMAL;
     // Started and cancelled: each set at most once, never both.
     std::atomic<int32_t> m_state{NEW};
+    // Threads other than workers sleeping until the task starts or finishes.
+    mutable std::atomic<int32_t> m_sleepers{0};
+    std::atomic<bool> m_hasError{false};
+    std::atomic<bool> m_hasSubtaskError{false};
     // A follow-up of its parent (runs in the parent's place) rather than a subtask.
     bool m_isFollowUp = false;
-    uint64_t m_id;
-    // Threads other than workers sleeping on the condition.
-    mutable std::atomic<int32_t> m_sleepers{0};
-    mutable std::mutex m_mutex;
-    mutable std::condition_variable m_condition;
 };
 
 } // namespace Ostrel
