@@ -31,10 +31,8 @@ constexpr int kBadWorkerPriorityLine = 382;
 
 constexpr int kPriorities = 5;
 constexpr size_t kWorkerStackBytes = 8388608;
-// About 50 to 100 microseconds of spinning.
-constexpr int kSpinsBeforeSleep = 2000;
-// At most 2^10 pauses between two looks for work.
-constexpr int kLongestBackOff = 10;
+// About 50 to 100 microseconds of spinning (times 8 pauses).
+constexpr int kSpinsBeforeSleep = 250;
 
 // The lock of a queue. Every worker looking for work tries the queues of all others, so a
 // SimpleLock (a mutex that puts a waiting thread to sleep in the kernel) would have the workers
@@ -89,8 +87,11 @@ public:
         if (count == m_capacity)
             grow();
         m_slots[(m_head + count) & (m_capacity - 1)] = task;
-        m_count.store(count + 1, std::memory_order_relaxed);
+        m_count.store(count + 1);
     }
+
+    // The queued count; read without the lock.
+    uint32_t size() const { return m_count.load(); }
 
     // Oldest first; empty when the queue is.
     SharedPtr<Task> takeFront() {
@@ -165,10 +166,6 @@ private:
     QueueLock m_lock;
 };
 
-struct Counter {
-    std::atomic<int64_t> value{0};
-};
-
 } // namespace
 
 namespace Detail {
@@ -186,12 +183,7 @@ struct alignas(64) WorkerRecord {
 } // namespace Detail
 
 struct Scheduler::Record : public Object {
-    // The six counters change together (a queued task counts in its priority's and in the total)
-    // and share one cache line, so that a submit or a take moves one line between processors, not
-    // two; nothing else is on it.
-    alignas(64) Counter total;
-    Counter queued[kPriorities];
-    alignas(64) std::atomic<int32_t> workerPriority{0};
+    std::atomic<int32_t> workerPriority{0};
     std::atomic<int32_t> parallelCount{0};
     std::atomic<bool> stop{false};
     std::mutex mutex;
@@ -199,6 +191,8 @@ struct Scheduler::Record : public Object {
     std::condition_variable workerIdle;
     // Under the mutex.
     int32_t activeWorkers = 0;
+    // Workers that have named themselves and set their priorities.
+    std::atomic<int32_t> workersSetUp{0};
     // Workers that may run tasks (index below the parallel count) sleeping on work available;
     // changed under the mutex, read without it.
     std::atomic<int32_t> sleeping{0};
@@ -216,14 +210,24 @@ using Detail::WorkerRecord;
 constinit thread_local WorkerRecord* t_currentWorker = nullptr;
 constinit Scheduler* g_globalScheduler = nullptr;
 
-// Takes a task for the worker, highest priority first: the newest of its own queue, else the
-// oldest of the other workers' queues from the next index on, else the oldest of the global queue.
-SharedPtr<Task> findTask(WorkerRecord& worker, int minimumPriority, int& found) {
+// Whether any queue of the scheduler holds a task (the total of the queued counts is above 0).
+bool anyQueued(const Scheduler::Record& record) {
+    for (const TaskQueue& queue : record.globalQueues)
+        if (queue.size() > 0)
+            return true;
+    for (const WorkerRecord& worker : record.workers)
+        for (const AutoPtr<TaskQueue>& queue : worker.queues)
+            if (queue->size() > 0)
+                return true;
+    return false;
+}
+
+// Takes a task for the worker, highest priority first, passing the queues that are empty by: the
+// newest of its own queue, else the oldest of the other workers' queues from the next index on,
+// else the oldest of the global queue.
+SharedPtr<Task> findTask(WorkerRecord& worker, int minimumPriority) {
     Scheduler::Record& record = *worker.record;
     for (int q = kPriorities - 1; q >= minimumPriority; --q) {
-        if (record.queued[q].value.load(std::memory_order_relaxed) == 0)
-            continue;
-        found = q;
         if (SharedPtr<Task> task = worker.queues[q]->takeBack())
             return task;
         const int parallel = record.parallelCount.load(std::memory_order_relaxed);
@@ -246,36 +250,46 @@ void workerMain(WorkerRecord& worker) {
     Host::setCurrentThreadBackground(true);
     Host::setThreadPriority(Host::currentThreadId(), 0);
     t_currentWorker = &worker;
+    record.workersSetUp.fetch_add(1);
     while (!record.stop.load()) {
         // Work often follows soon after the queues ran empty (a task about to submit the next
         // subtasks): look again for a little while before going to sleep.
-        for (int i = 0; i < kSpinsBeforeSleep && record.total.value.load(std::memory_order_relaxed) == 0 &&
-                        worker.index < record.parallelCount.load(std::memory_order_relaxed);
+        for (int i = 0; i < kSpinsBeforeSleep && worker.index < record.parallelCount.load(std::memory_order_relaxed) &&
+                        !anyQueued(record);
              ++i)
-            Host::spinPause();
-        if (record.total.value.load() == 0 || worker.index >= record.parallelCount.load()) {
+            for (int pause = 0; pause < 8; ++pause)
+                Host::spinPause();
+        if (worker.index >= record.parallelCount.load() || !anyQueued(record)) {
             std::unique_lock lock(record.mutex);
             --record.activeWorkers;
             record.workerIdle.notify_all();
-            // A worker that may run tasks counts itself as sleeping before it tests its
-            // condition, so that a submit that finds the count at 0 (both sequentially
-            // consistent) comes after the test.
-            worker.countedAsSleeping = worker.index < record.parallelCount.load(std::memory_order_relaxed);
-            if (worker.countedAsSleeping)
-                record.sleeping.fetch_add(1);
-            record.workAvailable.wait(lock, [&] {
-                return record.stop.load() || (record.total.value.load() > 0 &&
-                                              worker.index < record.parallelCount.load(std::memory_order_relaxed));
-            });
+            const auto mayRun = [&] {
+                return record.stop.load() ||
+                       (worker.index < record.parallelCount.load(std::memory_order_relaxed) && anyQueued(record));
+            };
+            while (!mayRun()) {
+                // A worker that may run tasks counts itself as sleeping, then tests its condition
+                // again: a submit that found the count at 0 (both sequentially consistent) had
+                // queued its task before this test. A submit that wakes the sleepers takes them
+                // off the count, so that the next submits leave the mutex alone.
+                if (!worker.countedAsSleeping && worker.index < record.parallelCount.load(std::memory_order_relaxed)) {
+                    worker.countedAsSleeping = true;
+                    record.sleeping.fetch_add(1);
+                    if (mayRun())
+                        break;
+                }
+                record.workAvailable.wait(lock);
+            }
             if (worker.countedAsSleeping)
                 record.sleeping.fetch_sub(1);
             worker.countedAsSleeping = false;
             ++record.activeWorkers;
         }
+        // Runs tasks while any is queued; the queues are added up only after a look in vain.
         int misses = 0;
-        while (!record.stop.load(std::memory_order_relaxed) &&
-               record.total.value.load(std::memory_order_relaxed) >= 1)
-            Detail::runOrBackOff(worker, 0, misses);
+        while (!record.stop.load(std::memory_order_relaxed))
+            if (!Detail::runOrBackOff(worker, 0, misses, Detail::kIdleBackOff) && !anyQueued(record))
+                break;
     }
     t_currentWorker = nullptr;
 }
@@ -318,14 +332,10 @@ int runningTaskPriority(const WorkerRecord& worker) noexcept {
 bool runOneTask(WorkerRecord& worker, int minimumPriority) {
     if (minimumPriority >= kPriorities)
         return false;
-    int priority = 0;
-    SharedPtr<Task> task = findTask(worker, minimumPriority, priority);
+    SharedPtr<Task> task = findTask(worker, minimumPriority);
     if (!task)
         return false;
-    Scheduler::Record& record = *worker.record;
     SharedPtr<Task> outer = std::exchange(worker.running, std::move(task));
-    record.queued[priority].value.fetch_sub(1, std::memory_order_relaxed);
-    record.total.value.fetch_sub(1, std::memory_order_relaxed);
     for (;;) {
         SharedPtr<Task> next;
         try {
@@ -349,17 +359,18 @@ bool runOneTask(WorkerRecord& worker, int minimumPriority) {
     return true;
 }
 
-void runOrBackOff(WorkerRecord& worker, int minimumPriority, int& misses) {
+bool runOrBackOff(WorkerRecord& worker, int minimumPriority, int& misses, int longestBackOff) {
     if (runOneTask(worker, minimumPriority)) {
         misses = 0;
-        return;
+        return true;
     }
     // Each look reads the counters and queues that every other worker writes: the longer there
-    // was nothing, the longer the pause before the next look (up to about 30 microseconds).
-    const int pauses = 1 << std::min(misses, kLongestBackOff);
+    // was nothing, the longer the pause before the next look.
+    const int pauses = 1 << std::min(misses, longestBackOff);
     for (int i = 0; i < pauses; ++i)
         Host::spinPause();
     ++misses;
+    return false;
 }
 
 TaskQueueProbe probeTaskQueue(int count) {
@@ -419,6 +430,9 @@ Scheduler::Scheduler(const String& name, SchedulerWorkerThreadPriority priority)
             handles.push(record.threads.back().handle());
         }
         Utils::assignThreadsToProcessors(handles);
+        // A worker sets its own priority to normal as it starts: the requested one comes after.
+        while (record.workersSetUp.load() < count)
+            Utils::yield();
         setWorkerThreadsPriority(priority);
     } catch (...) {
         shutDown(std::exchange(m_record, nullptr));
@@ -438,13 +452,6 @@ void Scheduler::submit(const SharedPtr<Task>& task, TaskPriority priority) {
     if (!task)
         throw Exception(String(u"Scheduler::submit() - the task is null"));
     Record& record = *m_record;
-    std::unique_lock lock(record.mutex, std::defer_lock);
-    // The first queued task wakes the sleeping workers; they look for it once it is queued. When
-    // none sleeps (they are all looking for work), the mutex is left alone.
-    if (record.total.value.fetch_add(1) == 0 && record.sleeping.load() > 0) {
-        lock.lock();
-        record.workAvailable.notify_all();
-    }
     WorkerRecord* worker = t_currentWorker;
     // Only this scheduler's own workers make subtasks: a worker of another scheduler submits as
     // any other thread does.
@@ -455,11 +462,22 @@ void Scheduler::submit(const SharedPtr<Task>& task, TaskPriority priority) {
         TaskAccess::setParent(*task, running);
         TaskAccess::setPriority(*task, TaskPriority(effective));
         worker->queues[effective]->push(task);
-        record.queued[effective].value.fetch_add(1);
     } else {
         TaskAccess::setPriority(*task, priority);
         record.globalQueues[p].push(task);
-        record.queued[p].value.fetch_add(1);
+    }
+    // Sleeping workers that may run are woken; while none sleeps (they all run or look for work)
+    // the mutex is left alone. A worker counts itself as sleeping before it tests the queued
+    // counts, and the count rose before this test (both sequentially consistent): one sees the
+    // other.
+    if (record.sleeping.load() > 0) {
+        const std::lock_guard guard(record.mutex);
+        if (record.sleeping.load() > 0) {
+            for (WorkerRecord& each : record.workers)
+                each.countedAsSleeping = false;
+            record.sleeping.store(0);
+            record.workAvailable.notify_all();
+        }
     }
 }
 

@@ -18,8 +18,12 @@ int runningTaskPriority(const WorkerRecord& worker) noexcept;
 // none was found.
 bool runOneTask(WorkerRecord& worker, int minimumPriority);
 // The same in a loop that looks for work again and again: after each look that found nothing
-// (counted in misses) the processor pauses, longer and longer.
-void runOrBackOff(WorkerRecord& worker, int minimumPriority, int& misses);
+// (counted in misses) the processor pauses, longer and longer, up to 2^longestBackOff pauses: a
+// worker without work looks less often (kIdleBackOff, some 30 microseconds) than one waiting for a
+// task, which tests its condition between looks (kWaitBackOff, a microsecond or two).
+inline constexpr int kIdleBackOff = 10;
+inline constexpr int kWaitBackOff = 5;
+bool runOrBackOff(WorkerRecord& worker, int minimumPriority, int& misses, int longestBackOff);
 
 struct TaskAccess {
     static TaskPriority priority(const Task& task) noexcept { return task.m_priority; }

@@ -1,5 +1,6 @@
 #include "ostrellib/thread/task.h"
 
+#include "ostrellib/platform/host/spinwait.h"
 #include "ostrellib/thread/scheduler.h"
 #include "ostrellib/thread/schedulerinternal.h"
 #include "ostrellib/utility/timer.h"
@@ -18,6 +19,8 @@ std::atomic<uint64_t> g_nextTaskId{0};
 
 // Longer waits are waits without a deadline (the clock's arithmetic would overflow).
 constexpr int64_t kLongestTimedWait = int64_t(1) << 40;
+// Some 50 microseconds of looking (8 pauses each) before a thread that is no worker sleeps.
+constexpr int kLooksBeforeSleep = 250;
 
 // The mutexes and conditions of the tasks: a task uses the pair its address picks. Waking all
 // sleepers of a pair may wake those of another task too; they test their condition again.
@@ -69,7 +72,7 @@ void Task::wait() const {
         const int minimum = Detail::runningTaskPriority(*worker);
         int misses = 0;
         while (!isFinished())
-            Detail::runOrBackOff(*worker, minimum, misses);
+            Detail::runOrBackOff(*worker, minimum, misses, Detail::kWaitBackOff);
     } else {
         sleepUntil([this] { return m_pending.load() == 0; }, -1);
     }
@@ -84,7 +87,7 @@ bool Task::waitFor(int64_t timeoutMilliseconds) const {
         int misses = 0;
         const Timer timer;
         while (!isFinished() && timer.getElapsed() <= timeoutMilliseconds)
-            Detail::runOrBackOff(*worker, minimum, misses);
+            Detail::runOrBackOff(*worker, minimum, misses, Detail::kWaitBackOff);
     } else {
         sleepUntil([this] { return m_pending.load() == 0; }, timeoutMilliseconds);
     }
@@ -101,7 +104,7 @@ bool Task::waitTillStarted(int64_t timeoutMilliseconds) const {
         int misses = 0;
         const Timer timer;
         while (!started() && timer.getElapsed() <= timeoutMilliseconds)
-            Detail::runOrBackOff(*worker, minimum, misses);
+            Detail::runOrBackOff(*worker, minimum, misses, Detail::kWaitBackOff);
     } else {
         sleepUntil(started, timeoutMilliseconds);
     }
@@ -115,7 +118,7 @@ void Task::waitForAllSubtasks() const {
         const int minimum = Detail::runningTaskPriority(*worker);
         int misses = 0;
         while (m_pending.load(std::memory_order_acquire) > 1)
-            Detail::runOrBackOff(*worker, minimum, misses);
+            Detail::runOrBackOff(*worker, minimum, misses, Detail::kWaitBackOff);
     } else {
         while (m_pending.load(std::memory_order_acquire) > 1)
             std::this_thread::yield();
@@ -146,6 +149,14 @@ void Task::wakeSleepers() const {
 
 template <typename Condition>
 bool Task::sleepUntil(Condition condition, int64_t timeoutMilliseconds) const {
+    // Tasks often end within microseconds: looking for a little while first spares the worker
+    // that finishes the task the system call that wakes a sleeper.
+    for (int i = 0; i < kLooksBeforeSleep; ++i) {
+        if (condition())
+            return true;
+        for (int pause = 0; pause < 8; ++pause)
+            Host::spinPause();
+    }
     WaitPair& pair = waitPairOf(this);
     std::unique_lock lock(pair.mutex);
     m_sleepers.fetch_add(1);

@@ -59,6 +59,7 @@ int threadNamed(const std::string& name) {
 
 int prioritiesMode() {
     Scheduler scheduler(String(u"Levels"), SchedulerWorkerThreadPriority::NORMAL);
+    eventually([] { return threadNamed("Levels_0") >= 0; });
     const int worker = threadNamed("Levels_0");
     for (const int level : {-2, -1, 1, 2, 0}) {
         scheduler.setWorkerThreadsPriority(SchedulerWorkerThreadPriority(level));

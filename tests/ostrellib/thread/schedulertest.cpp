@@ -66,6 +66,12 @@ std::pair<int, int> niceAndPolicy(int tid) {
     return {std::stoi(values.at(19 - 3)), std::stoi(values.at(41 - 3))};
 }
 
+// The threads named so once count of them are (a worker names itself just after it starts).
+std::vector<std::pair<std::string, int>> workersNamed(const std::string& prefix, size_t count) {
+    eventually([&] { return threadsNamed(prefix).size() >= count; });
+    return threadsNamed(prefix);
+}
+
 double processSeconds() {
     timespec now{};
     ::clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
@@ -229,7 +235,7 @@ TEST(Scheduler, QueuesGrowFromSixteenByDoublingAndKeepTheirOrder) {
 TEST(Scheduler, WorkersAreNamedAndSetUpForTheirWork) {
     Scheduler scheduler(String(u"Setup\u00e9"), SchedulerWorkerThreadPriority::NORMAL);
     // Kernel names are ASCII of at most 15 bytes ("_" for other characters).
-    const auto workers = threadsNamed("Setup_");
+    const auto workers = workersNamed("Setup_", kPresentedProcessors);
     ASSERT_EQ(workers.size(), size_t(kPresentedProcessors));
     for (int i = 0; i < kPresentedProcessors; ++i)
         EXPECT_EQ(workers[size_t(i)].first, "Setup__" + std::to_string(i));
@@ -263,7 +269,7 @@ TEST(Scheduler, WorkersAreNamedAndSetUpForTheirWork) {
 TEST(Scheduler, DefaultNameAndTheProcessWideScheduler) {
     {
         Scheduler scheduler;
-        EXPECT_EQ(threadsNamed("_OSTREL_Sched_").size(), size_t(kPresentedProcessors));
+        EXPECT_EQ(workersNamed("_OSTREL_Sched_", kPresentedProcessors).size(), size_t(kPresentedProcessors));
         EXPECT_EQ(scheduler.workerThreadsPriority(), SchedulerWorkerThreadPriority::NORMAL);
     }
     EXPECT_TRUE(threadsNamed("_OSTREL_Sched_").empty());
@@ -272,7 +278,7 @@ TEST(Scheduler, DefaultNameAndTheProcessWideScheduler) {
                 ThrowsOstrelException(testing::HasSubstr("Lib::startup() was probably not called")));
     Detail::startGlobalScheduler();
     Detail::startGlobalScheduler(); // a second start keeps the first
-    const auto workers = threadsNamed("_OSTREL_Globa_");
+    const auto workers = workersNamed("_OSTREL_Globa_", kPresentedProcessors);
     ASSERT_EQ(workers.size(), size_t(kPresentedProcessors));
     EXPECT_EQ(workers.front().first, "_OSTREL_Globa_0"); // "_OSTREL_Global_Scheduler_WorkerThread_0"
     Scheduler& global = Scheduler::highPriorityInstance();
@@ -306,7 +312,7 @@ TEST(Scheduler, WorkerPrioritiesMapToNiceValuesWhereTheyCanBeUndone) {
         SCOPED_TRACE(int(row.level));
         scheduler.setWorkerThreadsPriority(row.level);
         EXPECT_EQ(scheduler.workerThreadsPriority(), row.level);
-        const auto workers = threadsNamed("Prio_");
+        const auto workers = workersNamed("Prio_", kPresentedProcessors);
         ASSERT_EQ(workers.size(), size_t(kPresentedProcessors));
         for (const auto& [name, tid] : workers) {
             const auto [nice, policy] = niceAndPolicy(tid);
