@@ -13,6 +13,7 @@ packages=(
   libwxgtk3.2-dev
   librapidxml-dev libxml2-utils
   clang libclang-rt-dev
+  libtbb-dev
 )
 
 missing=()
