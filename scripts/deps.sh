@@ -8,6 +8,7 @@ packages=(
   build-essential cmake ninja-build pkg-config python3 locales util-linux
   libgtest-dev libgmock-dev libbenchmark-dev
   libicu-dev icu-devtools
+  libglib2.0-dev
   zlib1g-dev
   xvfb
   libwxgtk3.2-dev

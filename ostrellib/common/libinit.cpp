@@ -2,6 +2,7 @@
 
 #include "ostrellib/common/memory.h"
 #include "ostrellib/platform/host/stacktrace.h"
+#include "ostrellib/thread/mainthread.h"
 #include "ostrellib/utility/commandline.h"
 #include "ostrellib/utility/functiontracer.h"
 #include "ostrellib/utility/translationtable.h"
@@ -26,12 +27,16 @@ struct LoadStep {
 //   registry and file-system observer lists, the image format tables, then the memory reserve and
 //   its lock, the assertion state, the colour-matching tables, the build-channel table, the
 //   colour-space matrices and the locale clean-up.
-// The steps before the memory reserve allocate only the few bytes of the command-line gap, which
-// ostrelMalloc serves without a reserve.
+// The steps before the memory reserve allocate only a few bytes (the command-line gap, the queue
+// lock), which ostrelMalloc serves without a reserve. The main-thread queues have no unload step:
+// threads still running at exit may queue calls while the library unloads.
 constexpr LoadStep kLoadSteps[] = {
     {"translation table release", nullptr, TranslationTable::shutdown},
     {"function tracer clean-up", startFunctionTracer, releaseFunctionTracer},
     {"command-line gap", makeCommandLineGap, releaseCommandLineGap},
+    {"main thread", rememberMainThread, nullptr},
+    {"program module", rememberProgramModule, nullptr},
+    {"main-thread queues", createMainThreadQueues, nullptr},
     {"memory reserve", fillMemoryReserve, releaseMemoryReserve},
     {"stack walker", warmUpStackTraces, nullptr},
 };

@@ -3,7 +3,12 @@
 //   count      getLogicalProcessorCount
 //   placement  the count, then the group and ideal processor given to each of 50 threads
 //   refused    a thread asked for while the address space is nearly used up
+//   background the I/O class and policy seen by calls of a standby thread in background mode and
+//              out of it
+//   standby    StandbyThread objects alive at exit: a global one (destroyed then) and one never
+//              destroyed
 
+#include "ostrellib/thread/standbythread.h"
 #include "ostrellib/thread/thread.h"
 #include "ostrellib/thread/threadutils.h"
 
@@ -11,7 +16,9 @@
 #include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <sched.h>
 #include <string>
+#include <sys/syscall.h>
 #include <sys/resource.h>
 #include <system_error>
 #include <vector>
@@ -67,6 +74,33 @@ int refusedMode() {
     return 0;
 }
 
+int backgroundMode() {
+    StandbyThread standby;
+    for (const bool background : {true, true, false, true}) {
+        standby.invoke([] {
+            const int ioClass = int(::syscall(SYS_ioprio_get, 1, 0)) >> 13;
+            std::printf("%d %d\n", ioClass, ::sched_getscheduler(0));
+        }, background);
+        standby.waitForThis();
+    }
+    return 0;
+}
+
+StandbyThread g_globalStandby;
+// Never destroyed (and still reachable, so the leak checker has nothing to say).
+StandbyThread* volatile g_neverDestroyed = nullptr;
+
+int standbyMode() {
+    g_neverDestroyed = new StandbyThread;
+    StandbyThread* const leaked = g_neverDestroyed;
+    leaked->invoke([] { std::printf("leaked ran\n"); }, false);
+    leaked->waitForThis();
+    g_globalStandby.invoke([] { std::printf("global ran\n"); }, true);
+    g_globalStandby.waitForThis();
+    std::fflush(stdout);
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -79,6 +113,10 @@ int main(int argc, char** argv) {
         return placementMode();
     if (mode == "refused")
         return refusedMode();
+    if (mode == "background")
+        return backgroundMode();
+    if (mode == "standby")
+        return standbyMode();
     std::fprintf(stderr, "threadchild: unknown mode \"%s\"\n", mode.c_str());
     return 2;
 }

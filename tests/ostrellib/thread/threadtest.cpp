@@ -51,7 +51,9 @@ TEST(Thread, StartsOnceTheRoutineHoldsItsOwnArgument) {
 }
 
 TEST(Thread, HasTheStackSizeAsked) {
-    for (const size_t asked : {size_t(256) << 10, size_t(5) << 20}) {
+    // At least the size asked: glibc may reuse the cached stack of an ended thread of up to four
+    // times that size, so only a size above the default (8 MiB) shows that the size was used.
+    for (const size_t asked : {size_t(256) << 10, size_t(40) << 20}) {
         size_t size = 0;
         Thread thread(asked, [&size](int) {
             pthread_attr_t attributes;
@@ -62,7 +64,6 @@ TEST(Thread, HasTheStackSizeAsked) {
         }, 0);
         ASSERT_TRUE(thread.join());
         EXPECT_GE(size, asked);
-        EXPECT_LT(size, asked + (64u << 10));
     }
 }
 
@@ -117,7 +118,7 @@ TEST(ThreadDeathTest, DroppingAJoinableThreadEndsTheProgram) {
         "");
 }
 
-TEST(Thread, ARefusedThreadThrowsInsteadOfWaiting) {
+TEST(Thread, ARefusedThreadIsReportedAtOnce) {
     std::string output;
     ASSERT_EQ(runCommand(std::string("timeout 20 '") + OSTREL_THREADCHILD + "' refused", &output), 0);
     EXPECT_EQ(output, "system_error 11\n"); // EAGAIN, as pthread_create reports it

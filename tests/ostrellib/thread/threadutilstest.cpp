@@ -109,9 +109,10 @@ TEST(ThreadUtils, PlacementOnTheRealSetPinsNoThreadToOneProcessor) {
     Utils::assignThreadsToProcessors(handles);
     for (int i = 0; i < count; ++i) {
         const Detail::ThreadPlacement placement = Detail::getThreadPlacement(handles[i]);
-        const int group = i < processors ? i / 64 : (i - processors) / 64;
+        const int slot = i % processors; // each pass over the groups fills every processor once
+        const int group = slot / 64;
         EXPECT_EQ(placement.group, group) << i;
-        EXPECT_EQ(placement.idealProcessor, (i < processors ? i : i - processors) % 64) << i;
+        EXPECT_EQ(placement.idealProcessor, slot % 64) << i;
         // The thread may run on every processor of its group.
         const int groupSize = std::min(64, processors - group * 64);
         EXPECT_EQ(affinityCount(Detail::getThreadIdOf(handles[i])), groupSize) << i;
