@@ -196,6 +196,9 @@ struct Scheduler::Record : public Object {
     // Workers that may run tasks (index below the parallel count) sleeping on work available;
     // changed under the mutex, read without it.
     std::atomic<int32_t> sleeping{0};
+    // The queued count of a priority is what its queues hold, and the total their sum: with
+    // counters of their own, every submit and take of every worker would write the same cache
+    // lines, and a worker running its own subtasks would wait for them like everyone else.
     TaskQueue globalQueues[kPriorities];
     Stack<Detail::WorkerRecord> workers;
     Stack<Thread> threads;
