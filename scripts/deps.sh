@@ -17,6 +17,7 @@ packages=(
   librapidxml-dev libxml2-utils
   procps
   clang libclang-rt-dev
+  libtbb-dev
 )
 
 missing=()
