@@ -445,6 +445,15 @@ TEST(ImageReading, BlocksBeyondTheLibraryLimitAreRefusedBeforeAllocating) {
 
 TEST(ImageReading, EightThreadsDecodeAtOnce) {
     REQUIRE_FIXTURES();
+    // Our eight threads and nobody else's: OpenImageIO's own worker pool (uninstrumented, so
+    // ThreadSanitizer cannot see its locks) stays out of this test.
+    int oldThreads = 0;
+    OIIO::getattribute("threads", oldThreads);
+    OIIO::attribute("threads", 1);
+    struct Restore {
+        int value;
+        ~Restore() { OIIO::attribute("threads", value); }
+    } restore{oldThreads};
     std::vector<std::vector<uint8_t>> expected;
     for (const Readable& row : kReadable)
         expected.push_back([&] {
