@@ -509,9 +509,14 @@ void saveImage(const Io::Path& path, Abstract::BitmapIterator& bitmap, bool line
 
     const Pixel size = bitmap.getSize();
     const int32_t width = size.x;
-    // Tiled-only writers (IFF) take no scanlines: they get the whole picture at once.
+    // Rows go out in bands from one reused buffer (the plug-ins compress a band's blocks side by
+    // side, where single scanlines would be compressed one after another); tiled-only writers
+    // (IFF) take no scanlines and get the whole picture at once.
     const bool tiled = output->spec().tile_width > 0;
-    Array<Rgb, HeapAllocator, int64_t> rowBuffer(tiled ? int64_t(width) * size.y : width);
+    const int32_t band = tiled ? std::max(size.y, 1)
+                               : int32_t(std::clamp<int64_t>((int64_t(16) << 20) / (int64_t(std::max(width, 1)) * 16), 1,
+                                                             std::max(size.y, 1)));
+    Array<Rgb, HeapAllocator, int64_t> rowBuffer(int64_t(width) * band);
     const bool convert = save.floatData != linear;
     const float exponent = linear ? 0.45454544f : 2.2f;
     for (int32_t y = 0; y < size.y; ++y) {
@@ -526,11 +531,16 @@ void saveImage(const Io::Path& path, Abstract::BitmapIterator& bitmap, bool line
             }
             if (save.alpha)
                 c.a = std::min(1.0f, std::max(0.0f, alpha));
-            rowBuffer[(tiled ? int64_t(y) * width : 0) + x] = c;
+            rowBuffer[int64_t(y % band) * width + x] = c;
         }
-        if (!tiled && (!output->write_scanline(y, 0, OIIO::TypeDesc::FLOAT, rowBuffer.data, sizeof(Rgb)) ||
-                       (adapter && adapter->failed())))
-            fail(writeError, output->geterror(), adapter.get());
+        const bool bandFull = (y + 1) % band == 0 || y + 1 == size.y;
+        if (!tiled && bandFull) {
+            const int32_t first = y - y % band;
+            if (!output->write_scanlines(first, y + 1, 0, OIIO::TypeDesc::FLOAT, rowBuffer.data, sizeof(Rgb),
+                                         OIIO::stride_t(sizeof(Rgb)) * width) ||
+                (adapter && adapter->failed()))
+                fail(writeError, output->geterror(), adapter.get());
+        }
     }
     if (tiled && (!output->write_image(OIIO::TypeDesc::FLOAT, rowBuffer.data, sizeof(Rgb)) ||
                   (adapter && adapter->failed())))
