@@ -74,6 +74,12 @@ public:
     // The colour at the position, its alpha in alpha.
     virtual Rgb getColor(const Pixel& position, float& alpha) const = 0;
     virtual bool hasAlpha() const = 0;
+    // Row y as contiguous colours whose fourth lane is the alpha that getColor gives, when the
+    // bitmap stores it so; null otherwise (writers then ask getColor pixel by pixel).
+    virtual const Rgb* rowData(int32_t y) const {
+        (void)y;
+        return nullptr;
+    }
 };
 
 } // namespace Abstract
@@ -99,6 +105,12 @@ public:
         }
     }
     bool hasAlpha() const override { return m_withAlpha; }
+    const Rgb* rowData(int32_t y) const override {
+        if constexpr (std::is_same_v<T, Rgb> && Layout == 0)
+            return m_withAlpha && !m_bitmap.isEmpty() ? m_bitmap.pixels.data + int64_t(y) * m_bitmap.width : nullptr;
+        else
+            return nullptr;
+    }
 
 private:
     const BitmapImpl<T, Layout>& m_bitmap;

@@ -520,9 +520,16 @@ void saveImage(const Io::Path& path, Abstract::BitmapIterator& bitmap, bool line
     const bool convert = save.floatData != linear;
     const float exponent = linear ? 0.45454544f : 2.2f;
     for (int32_t y = 0; y < size.y; ++y) {
+        const Rgb* row = bitmap.rowData(y);
         for (int32_t x = 0; x < width; ++x) {
             float alpha = 1.0f;
-            Rgb c = bitmap.getColor(Pixel(x, y), alpha);
+            Rgb c;
+            if (row) {
+                c = row[x];
+                alpha = c.a;
+            } else {
+                c = bitmap.getColor(Pixel(x, y), alpha);
+            }
             if (convert) {
                 c.r = signedPower(c.r, exponent);
                 c.g = signedPower(c.g, exponent);
