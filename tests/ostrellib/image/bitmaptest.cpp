@@ -71,6 +71,13 @@ TEST(BitmapImpl, IteratorsGiveColourAndAlpha) {
     opaque.getColor(Pixel(1, 0), alpha);
     EXPECT_EQ(alpha, 1.0f);
     EXPECT_FALSE(opaque.hasAlpha());
+    // whole rows only where the fourth lane is the alpha that getColor gives
+    ASSERT_NE(withAlpha.rowData(1), nullptr);
+    EXPECT_EQ(withAlpha.rowData(1), &colours(0, 1));
+    EXPECT_EQ(opaque.rowData(0), nullptr);
+    BitmapImpl<Rgb, 1> columns(2, 2);
+    const BitmapImplIterator<Rgb, 1> byColumns(columns, true);
+    EXPECT_EQ(byColumns.rowData(0), nullptr);
 
     BitmapImpl<float, 1> grey(3, 2);
     grey(2, 1) = 0.75f;
@@ -79,6 +86,7 @@ TEST(BitmapImpl, IteratorsGiveColourAndAlpha) {
     EXPECT_EQ(greys.getColor(Pixel(2, 1), alpha), Rgb(0.75f, 0.75f, 0.75f, 1.0f));
     EXPECT_EQ(greys.getSize(), Pixel(3, 2));
     EXPECT_FALSE(greys.hasAlpha());
+    EXPECT_EQ(greys.rowData(0), nullptr);
 }
 
 } // namespace
