@@ -18,6 +18,7 @@ packages=(
   procps
   clang libclang-rt-dev
   libtbb-dev
+  libopenimageio-dev openimageio-tools python3-openimageio python3-numpy python3-colormath imagemagick
 )
 
 missing=()
