@@ -14,6 +14,7 @@ packages=(
   librapidxml-dev libxml2-utils
   clang libclang-rt-dev
   libopenimageio-dev openimageio-tools python3-openimageio python3-numpy python3-colormath imagemagick
+  python3-scipy libopenexr-dev openexr
 )
 
 missing=()
