@@ -3,6 +3,7 @@
 // library's, so each scalar step is one rounded operation too.
 
 #include "ostrellib/utility/float4.h"
+#include "ostrellib/thread/threadutils.h"
 
 #include <gtest/gtest.h>
 
@@ -16,6 +17,7 @@
 #include <limits>
 #include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -290,6 +292,19 @@ void expectAllExact() {
 }
 
 TEST(Float4Exact, EveryFunctionFollowsItsStepsWithTheDefaultControlRegister) { expectAllExact(); }
+
+TEST(Float4Exact, EveryFunctionFollowsItsStepsWithDenormalsFlushed) {
+    // On a thread of its own, so this thread's control register stays as it was. The scalar steps
+    // flush alike: they are SSE instructions too.
+    std::thread worker([] {
+        Ostrel::Utils::threadSetupFloats();
+        ASSERT_EQ(_mm_getcsr() & 0x8040u, 0x8040u);
+        // A denormal input now reads as zero.
+        EXPECT_EQ(bitsOf(Ostrel::log(Float4(1e-40f))[0]), 0xffffffffu);
+        expectAllExact();
+    });
+    worker.join();
+}
 
 TEST(Float4Exact, NoLaneDependsOnAnother) {
     // One value in lane i, the neighbours as different as can be: the lane's result stays.
