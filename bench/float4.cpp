@@ -15,6 +15,7 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
+#include <cstring>
 #include <random>
 #include <string>
 #include <vector>
@@ -41,6 +42,8 @@ Inputs makeInputs(float low, float high) {
     return inputs;
 }
 
+void store(float* out, const Float4& v) { std::memcpy(out, &v.value, sizeof v.value); }
+
 using PeerLoop = void (*)(const float*, float*, int);
 using UnaryFunction = const Float4 (*)(const Float4&);
 
@@ -49,7 +52,7 @@ void ostrelUnary(benchmark::State& state, UnaryFunction f, const Inputs& in) {
     const Float4* x = reinterpret_cast<const Float4*>(in.x.data());
     for (auto _ : state) {
         for (int i = 0; i < kValues / 4; ++i)
-            _mm_store_ps(out + 4 * i, f(x[i]));
+            store(out + 4 * i, f(x[i]));
         benchmark::ClobberMemory();
     }
     state.SetItemsProcessed(state.iterations() * kValues);
@@ -61,8 +64,8 @@ void ostrelSincos(benchmark::State& state, const Inputs& in) {
     for (auto _ : state) {
         for (int i = 0; i < kValues / 4; ++i) {
             const auto [s, c] = Ostrel::sincos(x[i]);
-            _mm_store_ps(out + 4 * i, s);
-            _mm_store_ps(out + kValues + 4 * i, c);
+            store(out + 4 * i, s);
+            store(out + kValues + 4 * i, c);
         }
         benchmark::ClobberMemory();
     }
@@ -75,7 +78,7 @@ void ostrelPow(benchmark::State& state, const Inputs& in) {
     const Float4* y = reinterpret_cast<const Float4*>(in.y.data());
     for (auto _ : state) {
         for (int i = 0; i < kValues / 4; ++i)
-            _mm_store_ps(out + 4 * i, Ostrel::powApprox(x[i], y[i]));
+            store(out + 4 * i, Ostrel::powApprox(x[i], y[i]));
         benchmark::ClobberMemory();
     }
     state.SetItemsProcessed(state.iterations() * kValues);

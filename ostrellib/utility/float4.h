@@ -16,22 +16,23 @@
 
 #include "ostrellib/common/api.h"
 
-#include <xmmintrin.h>
-
 #include <cstring>
 #include <utility>
 
 namespace Ostrel {
 
 struct alignas(16) Float4 {
-    __m128 value;
+    // The compiler's four-float vector: one SSE register on x86-64 (the same type as __m128).
+    typedef float Lanes __attribute__((vector_size(16)));
 
-    Float4() : value(_mm_setzero_ps()) {}
-    Float4(__m128 v) : value(v) {}
-    explicit Float4(float all) : value(_mm_set1_ps(all)) {}
-    Float4(float lane0, float lane1, float lane2, float lane3) : value(_mm_setr_ps(lane0, lane1, lane2, lane3)) {}
+    Lanes value;
 
-    operator __m128() const { return value; }
+    Float4() : value(Lanes{0, 0, 0, 0}) {}
+    Float4(Lanes v) : value(v) {}
+    explicit Float4(float all) : value(Lanes{all, all, all, all}) {}
+    Float4(float lane0, float lane1, float lane2, float lane3) : value(Lanes{lane0, lane1, lane2, lane3}) {}
+
+    operator Lanes() const { return value; }
 
     float operator[](int lane) const {
         float lanes[4];
