@@ -24,10 +24,12 @@ class RatioReporter : public benchmark::ConsoleReporter {
 public:
     void ReportRuns(const std::vector<Run>& runs) override {
         for (const Run& run : runs) {
-            if (run.iterations <= 0 || run.run_type != Run::RT_Iteration || run.error_occurred)
+            // A repeated run counts by its median, reported after the repetitions themselves.
+            const bool median = run.run_type == Run::RT_Aggregate && run.aggregate_name == "median";
+            if (run.iterations <= 0 || (run.run_type != Run::RT_Iteration && !median) || run.error_occurred)
                 continue;
             const std::string& name = run.run_name.function_name;
-            m_byFullName[run.benchmark_name()] = run.GetAdjustedRealTime();
+            m_byFullName[run.run_name.str()] = run.GetAdjustedRealTime();
             m_byName[name] = run.GetAdjustedRealTime();
             for (const auto& [counterName, counter] : run.counters)
                 m_counters[name + "#" + counterName] = counter.value;

@@ -1,6 +1,5 @@
 #include "ostrellib/common/exception.h"
 
-#include "ostrellib/common/stop.h"
 #include "ostrellib/io/path.h"
 
 #include <utility>
@@ -37,15 +36,6 @@ const char* Exception::what() const noexcept { return message.get(); }
 Exception Exception::fileAccess(const Io::Path& path) {
     return Exception(String(u"Cannot open/read/write file '") + path.genericStr() + String(u"'"));
 }
-
-Exception stopError(const char16_t* sourcePrefix, int line) {
-    String text(sourcePrefix);
-    text += toString(line);
-    text += String(u")");
-    return Exception(text);
-}
-
-void throwStop(const char16_t* sourcePrefix, int line) { throw stopError(sourcePrefix, line); }
 
 namespace Detail {
 

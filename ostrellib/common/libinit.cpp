@@ -18,15 +18,23 @@ struct LoadStep {
     void (*unload)(); // may be null
 };
 
-// The load order. Steps of later subsystems go into their places in this list:
+// The load order. At load the steps run from the top, before any ordinary static initialiser of
+// the library; at unload the unload functions of the steps that ran run from the bottom, after the
+// library's static destructors. Steps of later subsystems go into their places in this list:
 //   the release of the translation table and the tracer's clean-up (registered for unload),
 //   the curve tables, the command-line gap, the text-rendering tables, the main thread and the
 //   executable's module, the main-thread queues and their lock, the priority name tables, the
 //   registry and file-system observer lists, the image format tables, then the memory reserve and
 //   its lock, the assertion state, the colour-matching tables, the build-channel table, the
 //   colour-space matrices and the locale clean-up.
-// The steps before the memory reserve allocate only the few bytes of the command-line gap, which
-// ostrelMalloc serves without a reserve.
+//   command-line gap  Allocates only its few bytes, which ostrelMalloc serves without a reserve.
+//   memory reserve    Fills the out-of-memory reserve and makes the lock of the allocator's failure
+//                     path: a failure in any later step or static initialiser then finds a block to
+//                     give back while its report is built. Released late, so a static destructor
+//                     that allocates still finds it; an allocation before the load or after the
+//                     unload works, and its failure throws with a report built without a reserve.
+//   stack walker      Makes the first capture, which loads the unwinder through the C heap, so that
+//                     the out-of-memory report's capture allocates nothing.
 constexpr LoadStep kLoadSteps[] = {
     {"translation table release", nullptr, TranslationTable::shutdown},
     {"command-line gap", makeCommandLineGap, releaseCommandLineGap},

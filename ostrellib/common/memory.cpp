@@ -2,16 +2,12 @@
 
 #include "ostrellib/common/badalloc.h"
 #include "ostrellib/common/stop.h"
-#include "ostrellib/containers/stringutils.h"
 #include "ostrellib/platform/host/heap.h"
-#include "ostrellib/platform/host/stacktrace.h"
-#include "ostrellib/platform/systeminfo.h"
 #include "ostrellib/thread/lock.h"
 
 #include <atomic>
 #include <cstring>
 #include <new>
-#include <utility>
 
 namespace Ostrel {
 
@@ -26,7 +22,6 @@ constexpr size_t kReserveBlockSize = 65536;
 // STOP error of this source at this fixed line.
 constexpr const char16_t* kStopSource = u"STOP@c:\\ostrel\\src\\ostrellib\\common\\memory.cpp(";
 constexpr int kBadAlignmentLine = 58;
-constexpr int kStackTraceFrames = 8;
 
 // Bytes in use and their peak, each on a cache line of its own: every allocation and release
 // writes the counter, while the peak is mostly only read.
@@ -83,33 +78,66 @@ struct ReportFlag {
 
 [[noreturn]] __attribute__((noinline, cold)) void badAlignment() { throwStop(kStopSource, kBadAlignmentLine); }
 
-} // namespace
+// The system allocation when a test hook is set; out of line, so that the usual path keeps nothing
+// across the hook's call.
+__attribute__((noinline, cold)) void* hookedAllocate(Detail::SystemAllocationHook hook, size_t blockSize) {
+    return hook(blockSize) ? nullptr : Host::heapAllocate(blockSize);
+}
 
-void* ostrelMalloc(size_t size, size_t alignment) {
-    if (alignment != 1 && (alignment == 0 || (alignment & (alignment - 1)) != 0 || alignment >= 65528)) [[unlikely]]
-        badAlignment();
-    const size_t extra = alignment == 1 ? kHeaderSize : kHeaderSize + alignment;
-    if (size > kMaxBlockSize - extra) [[unlikely]]
-        outOfMemory(size > SIZE_MAX - extra ? SIZE_MAX : size + extra);
-    const size_t blockSize = size + extra;
-
+// The system allocation, through the test hook when one is set; null when it failed.
+inline void* systemAllocate(size_t blockSize) {
     const Detail::SystemAllocationHook hook = g_hook.load(std::memory_order_relaxed);
-    void* block = hook && hook(blockSize) ? nullptr : Host::heapAllocate(blockSize);
-    if (!block) [[unlikely]]
-        outOfMemory(blockSize);
+    return hook ? hookedAllocate(hook, blockSize) : Host::heapAllocate(blockSize);
+}
 
-    // offset lies between 9 and alignment + 8 for alignments above 1: an address + 8 that is
-    // already aligned still moves by a whole alignment.
-    const size_t offset =
-        alignment == 1 ? kHeaderSize : alignment - ((reinterpret_cast<uintptr_t>(block) + kHeaderSize) & (alignment - 1)) + kHeaderSize;
-    char* result = static_cast<char*>(block) + offset;
-    const uint64_t header = (uint64_t(blockSize) << 16) | offset;
-    std::memcpy(result - kHeaderSize, &header, sizeof header); // misaligned for alignments 2 and 4
-
+// Adds a block taken to the bytes in use and raises the peak when the sum passes it.
+inline void countAllocation(size_t blockSize) {
     const int64_t now = g_allocated.value.fetch_add(int64_t(blockSize), std::memory_order_relaxed) + int64_t(blockSize);
     int64_t peak = g_peak.value.load(std::memory_order_relaxed);
     while (peak < now && !g_peak.value.compare_exchange_weak(peak, now, std::memory_order_relaxed)) {
     }
+}
+
+} // namespace
+
+void* ostrelMalloc(size_t size, size_t alignment) {
+    // Each path keeps a single value across the heap's call, so that the call costs one saved
+    // register: alignment 1 the block size, the others the header word with the alignment mask
+    // where the offset goes.
+    uint64_t header; // (blockSize << 16) | offset
+    char* result;
+    if (alignment == 1) [[likely]] {
+        // What the system heap gives: the header goes right in front of the block.
+        if (size > kMaxBlockSize - kHeaderSize) [[unlikely]]
+            outOfMemory(size > SIZE_MAX - kHeaderSize ? SIZE_MAX : size + kHeaderSize);
+        const size_t blockSize = size + kHeaderSize;
+        void* block = systemAllocate(blockSize);
+        if (!block) [[unlikely]]
+            outOfMemory(blockSize);
+        result = static_cast<char*>(block) + kHeaderSize;
+        header = (uint64_t(blockSize) << 16) | kHeaderSize;
+    } else {
+        // 0 wraps round to the largest size, so one comparison refuses both 0 and the alignments
+        // that the header's 16-bit offset cannot hold.
+        if (alignment - 1 >= 65527 || (alignment & (alignment - 1)) != 0) [[unlikely]]
+            badAlignment();
+        const size_t extra = kHeaderSize + alignment;
+        if (size > kMaxBlockSize - extra) [[unlikely]]
+            outOfMemory(size > SIZE_MAX - extra ? SIZE_MAX : size + extra);
+        const size_t blockSize = size + extra;
+        const uint64_t sizeAndMask = (uint64_t(blockSize) << 16) | (alignment - 1);
+        void* block = systemAllocate(blockSize);
+        if (!block) [[unlikely]]
+            outOfMemory(size_t(sizeAndMask >> 16));
+        // offset lies between 9 and alignment + 8: an address + 8 that is already aligned still
+        // moves by a whole alignment.
+        const size_t mask = size_t(sizeAndMask & 0xFFFF);
+        const size_t offset = mask + 1 - ((reinterpret_cast<uintptr_t>(block) + kHeaderSize) & mask) + kHeaderSize;
+        result = static_cast<char*>(block) + offset;
+        header = (sizeAndMask & ~uint64_t(0xFFFF)) | offset;
+    }
+    std::memcpy(result - kHeaderSize, &header, sizeof header); // misaligned for alignments 2 and 4
+    countAllocation(size_t(header >> 16));
     return result;
 }
 
@@ -121,65 +149,6 @@ void ostrelFree(void* pointer) {
     std::memcpy(&header, p - kHeaderSize, sizeof header);
     g_allocated.value.fetch_sub(int64_t(header >> 16), std::memory_order_relaxed);
     Host::heapFree(p - (header & 0xFFFF));
-}
-
-BadAlloc::BadAlloc(size_t blockSize) {
-    const String trace = getStackTrace();
-    String text = String::fromAscii(
-        "Bad allocation Exception!\n"
-        "Ostrel ran out of RAM an was unable to allocate memory it needs for rendering. This can be "
-        "caused by rendering too big scene with not enough RAM, or an internal bug in Ostrel. Contact our "
-        "support for more info.\n\nDebugging details:\nWanted to allocate: ");
-    text += Str::getFormattedMemorySize(blockSize);
-    text += String::fromAscii("\n\n");
-    text += getFormattedMemoryStatistics(String::fromAscii("application"));
-    text += String::fromAscii("\n");
-    if (!trace.isEmpty()) {
-        text += String::fromAscii("Stack trace:\n");
-        text += trace;
-    }
-    m_message = text.toUtf8();
-}
-
-BadAlloc::BadAlloc() noexcept = default;
-
-BadAlloc::BadAlloc(const BadAlloc& other) : std::bad_alloc(other), Polymorphic(other), m_message(other.m_message) {}
-
-BadAlloc::BadAlloc(BadAlloc&& other) noexcept
-    : std::bad_alloc(other), Polymorphic(other), m_message(std::move(other.m_message)) {}
-
-BadAlloc& BadAlloc::operator=(const BadAlloc& other) {
-    if (this != &other) {
-        std::bad_alloc::operator=(other);
-        m_message = other.m_message;
-    }
-    return *this;
-}
-
-BadAlloc::~BadAlloc() = default;
-
-const char* BadAlloc::what() const noexcept { return m_message.get(); }
-
-__attribute__((noinline)) String getStackTrace() {
-    void* frames[kStackTraceFrames];
-    const int count = Host::captureStackBackTrace(frames, kStackTraceFrames);
-    if (count < 2)
-        return {};
-    String trace;
-    for (int i = 1; i < count; ++i) {
-        // A return address may lie just past the end of its caller (after a call that does not
-        // return); the byte before it is always inside the caller.
-        Host::SymbolInfo symbol;
-        const bool found = Host::symbolFromAddress(static_cast<const char*>(frames[i]) - 1, symbol);
-        trace += String::fromAscii(" ");
-        trace += toString(count - 1 - i);
-        trace += String::fromAscii(" ");
-        trace += String::fromAscii(found && symbol.name[0] ? symbol.name : "Unknown symbol");
-        trace += String::fromAscii("  ");
-        trace += toHexString(symbol.address, true);
-        trace += String::fromAscii("\n");
-    }
-    return trace;
 }
 
 int64_t getAllocatedMemory() {

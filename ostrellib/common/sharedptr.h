@@ -449,13 +449,15 @@ SharedPtr<T> makeShared(Args&&... args) {
 namespace Detail {
 
 // A new Stack holding a copy of each WeakPtr of the range whose object still exists, in order. The
-// range is not changed.
+// range is not changed. The one way to drop dead entries from an observer list: it asks isExpired,
+// never lock, so it never owns an observer. A lock could leave this thread as the last owner when
+// another thread lets go meanwhile, and destroy the observer here, under the list's lock.
 template <typename Range>
 auto collectLiveWeakPtrs(const Range& weakPtrs) {
     using Weak = std::remove_cvref_t<decltype(*std::begin(weakPtrs))>;
     Stack<Weak> live;
     for (const Weak& weak : weakPtrs) {
-        if (weak.lock()) {
+        if (!weak.isExpired()) {
             live.push(weak);
         }
     }

@@ -2,6 +2,7 @@
 
 #include "ostrellib/common/exception.h"
 #include "ostrellib/common/stop.h"
+#include "ostrellib/io/filesystem.h"
 #include "ostrellib/io/hostpath.h"
 #include "ostrellib/platform/host/files.h"
 
@@ -173,6 +174,29 @@ void FileOutputStream::writeImpl(const void* data, int64_t count) {
     requireOpen();
     if (!Host::writeFile(*m_file, data, count))
         throw Exception::fileAccess(m_path);
+}
+
+int64_t forwardStreamToFile(BinaryInputStream& in, const Path& path, const Function<void(int64_t)>& progress) {
+    // A target that cannot be opened throws here and is left alone: it was never ours to remove.
+    FileOutputStream file(path, {});
+    try {
+        const int64_t total = forwardStreamTo(in, file, progress);
+        file.close(); // reports data that never reached the disk instead of swallowing it
+        return total;
+    } catch (...) {
+        try {
+            if (file.isOpen())
+                file.close();
+        } catch (const Exception&) {
+        }
+        if (fileExists(path))
+            removeFile(path);
+        throw;
+    }
+}
+
+int64_t forwardStreamToFile(BinaryInputStream& in, const Path& path) {
+    return forwardStreamToFile(in, path, Function<void(int64_t)>([](int64_t) {}));
 }
 
 } // namespace Ostrel::Io

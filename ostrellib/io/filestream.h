@@ -96,4 +96,11 @@ protected:
     void writeImpl(const void* data, int64_t count) override;
 };
 
+// Copies in into the file path (created or truncated) and closes it, reporting a failed close.
+// On any failure after the file was opened the partial file is removed and the error passed on; a
+// file that could not be opened at all is left as it was.
+OSTRELLIB_API int64_t forwardStreamToFile(BinaryInputStream& in, const Path& path,
+                                          const Function<void(int64_t)>& progress);
+OSTRELLIB_API int64_t forwardStreamToFile(BinaryInputStream& in, const Path& path);
+
 } // namespace Ostrel::Io

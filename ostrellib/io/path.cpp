@@ -1,6 +1,5 @@
 #include "ostrellib/io/path.h"
 
-#include "ostrellib/io/filesystem.h"
 #include "ostrellib/io/hostpath.h"
 #include "ostrellib/platform/host/casefold.h"
 #include "ostrellib/platform/host/drivepath.h"
@@ -111,7 +110,8 @@ Path lexicallyNormal(const String& text) {
     String root = text.getSubstr(0, rootEnd);
     const String rest = text.getSubstr(rootEnd, String::nPos);
     if (root == slash()) {
-        const String working = workingDirectory().genericStr();
+        String working = String::fromUtf8(Host::currentDirectory().c_str());
+        toGeneric(working);
         const int workingRoot = rootLength(working);
         if (workingRoot > 0)
             root = working.getSubstr(0, workingRoot);

@@ -1,9 +1,6 @@
 #include "ostrellib/io/stream.h"
 
 #include "ostrellib/common/exception.h"
-#include "ostrellib/io/filestream.h"
-#include "ostrellib/io/filesystem.h"
-#include "ostrellib/io/path.h"
 
 #include <cstring>
 
@@ -105,29 +102,6 @@ int64_t forwardStreamTo(BinaryInputStream& in, BinaryOutputStream& out, const Fu
 
 int64_t forwardStreamTo(BinaryInputStream& in, BinaryOutputStream& out) {
     return forwardStreamTo(in, out, Function<void(int64_t)>([](int64_t) {}));
-}
-
-int64_t forwardStreamToFile(BinaryInputStream& in, const Path& path, const Function<void(int64_t)>& progress) {
-    // A target that cannot be opened throws here and is left alone: it was never ours to remove.
-    FileOutputStream file(path, {});
-    try {
-        const int64_t total = forwardStreamTo(in, file, progress);
-        file.close(); // reports data that never reached the disk instead of swallowing it
-        return total;
-    } catch (...) {
-        try {
-            if (file.isOpen())
-                file.close();
-        } catch (const Exception&) {
-        }
-        if (fileExists(path))
-            removeFile(path);
-        throw;
-    }
-}
-
-int64_t forwardStreamToFile(BinaryInputStream& in, const Path& path) {
-    return forwardStreamToFile(in, path, Function<void(int64_t)>([](int64_t) {}));
 }
 
 } // namespace Ostrel::Io

@@ -21,8 +21,6 @@
 
 namespace Ostrel::Io {
 
-class Path;
-
 enum SeekOrigin : int32_t {
     FROM_BEGINNING = 0,
     FROM_CURRENT = 1,
@@ -134,12 +132,5 @@ OSTRELLIB_API BinaryOutputStream& flush(BinaryOutputStream& stream);
 // Copies in to its end into out (not flushed), calling progress with the running total after
 // each piece; returns the bytes copied.
 OSTRELLIB_API int64_t forwardStreamTo(BinaryInputStream& in, BinaryOutputStream& out);
-
-// Copies in into the file path (created or truncated) and closes it, reporting a failed close.
-// On any failure after the file was opened the partial file is removed and the error passed on; a
-// file that could not be opened at all is left as it was.
-OSTRELLIB_API int64_t forwardStreamToFile(BinaryInputStream& in, const Path& path,
-                                          const Function<void(int64_t)>& progress);
-OSTRELLIB_API int64_t forwardStreamToFile(BinaryInputStream& in, const Path& path);
 
 } // namespace Ostrel::Io

@@ -439,13 +439,7 @@ void enumerateRegistryValues(HKEY root, String subPath, const Function<void(cons
 void registerObserver(const WeakPtr<Observer>& observer) {
     std::lock_guard guard(g_observersLock);
     g_observers.push(observer);
-    // Keep the entries whose observer still exists, in their order. isExpired asks the same as a
-    // lock would, without making this thread an owner that might destroy an observer here.
-    Stack<WeakPtr<Observer>> alive;
-    for (const WeakPtr<Observer>& entry : g_observers)
-        if (!entry.isExpired())
-            alive.push(entry);
-    g_observers = std::move(alive);
+    g_observers = Ostrel::Detail::collectLiveWeakPtrs(g_observers);
 }
 
 } // namespace Ostrel::WinApi::Registry

@@ -63,9 +63,15 @@ constexpr MessageText kSystemTexts[] = {
     {1009, "The configuration registry database is corrupt."},
     {1018, "Illegal operation attempted on a registry key that has been marked for deletion."},
     {1223, "The operation was canceled by the user."},
+    {1400, "Invalid window handle."},
+    {1407, "Cannot find window class."},
+    {1410, "Class already exists."},
+    {1411, "Class does not exist."},
+    {1412, "Class still has open windows."},
     {1460, "This operation returned because the timeout period expired."},
     {1630, "Data of this type is not supported."},
     {1814, "The specified resource name cannot be found in the image file."},
+    {1816, "Not enough quota is available to process this command."},
 };
 
 // The internet client's module. Sorted by code.

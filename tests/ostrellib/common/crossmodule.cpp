@@ -1,8 +1,8 @@
 #include "tests/ostrellib/common/crossmodule.h"
 
-#include "ostrellib/common/badalloc.h"
 #include "ostrellib/common/exception.h"
 #include "ostrellib/common/memory.h"
+#include "ostrellib/common/stacktrace.h"
 
 namespace CrossModule {
 

@@ -13,6 +13,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -320,6 +321,66 @@ TEST_F(Registry, ObserverListOrderDuplicatesAndDeadObservers) {
     ASSERT_TRUE(deleteKey(u"HKEY_CURRENT_USER/SOFTWARE/Order"));
     EXPECT_THAT(log, ElementsAre("1 keyDeleted HKEY_CURRENT_USER\\SOFTWARE\\Order",
                                  "1 keyDeleted HKEY_CURRENT_USER\\SOFTWARE\\Order"));
+}
+
+// Every registration prunes the list under its lock. An observer whose destructor registers (and
+// so takes that lock) is let go by its only owner, on this thread, at the moment the pruning
+// thread would hold it if the pruning locked its WeakPtrs: the owner waits until the use count
+// rises above 1, or until the pruner has gone over the list 50 more times. Had the pruning taken
+// an owner, its release could be the last one and destroy the observer under the list's lock,
+// where registering again would deadlock; such an observer notes where it ran instead.
+TEST_F(Registry, PruningTheObserverListNeverDestroysAnObserver) {
+    struct SelfRegistering : Observer {
+        SelfRegistering(const std::thread::id& pruner, std::atomic<int>& destroyedByPruner, std::atomic<int>& destroyed)
+            : m_pruner(pruner), m_destroyedByPruner(destroyedByPruner), m_destroyed(destroyed) {}
+        ~SelfRegistering() override {
+            if (std::this_thread::get_id() == m_pruner) {
+                m_destroyedByPruner.fetch_add(1);
+                return;
+            }
+            registerObserver(WeakPtr<Observer>());
+            m_destroyed.fetch_add(1);
+        }
+        void keyCreated(const String&) override {}
+        void keyDeleted(const String&) override {}
+        void valueSet(const String&, const String&) override {}
+        void valueDeleted(const String&, const String&) override {}
+        const std::thread::id& m_pruner;
+        std::atomic<int>& m_destroyedByPruner;
+        std::atomic<int>& m_destroyed;
+    };
+    constexpr int kObservers = 200;
+    std::atomic<int> destroyedByPruner {0};
+    std::atomic<int> destroyed {0};
+    std::atomic<int> rounds {0};
+    std::atomic<bool> done {false};
+    std::thread::id prunerId;
+    std::atomic<bool> started {false};
+    std::thread pruner([&] {
+        prunerId = std::this_thread::get_id();
+        started.store(true);
+        while (!done.load()) {
+            registerObserver(WeakPtr<Observer>()); // a dead entry: each call prunes the whole list
+            rounds.fetch_add(1);
+        }
+    });
+    while (!started.load())
+        std::this_thread::yield();
+    int tookAnOwner = 0;
+    for (int i = 0; i < kObservers; ++i) {
+        SharedPtr<SelfRegistering> owner = makeShared<SelfRegistering>(prunerId, destroyedByPruner, destroyed);
+        registerObserver(WeakPtr<Observer>(owner));
+        const int from = rounds.load();
+        while (owner.getUseCount() == 1 && rounds.load() - from < 50)
+            std::this_thread::yield();
+        tookAnOwner += owner.getUseCount() > 1;
+        owner = nullptr;
+    }
+    done.store(true);
+    pruner.join();
+    EXPECT_EQ(tookAnOwner, 0) << "the pruning made itself an owner";
+    EXPECT_EQ(destroyedByPruner.load(), 0) << "observers destroyed under the list's lock";
+    EXPECT_EQ(destroyed.load(), kObservers);
 }
 
 TEST_F(Registry, ThrowingObserverStopsTheLaterOnesButTheChangeStays) {
