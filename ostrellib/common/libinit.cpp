@@ -3,6 +3,7 @@
 #include "ostrellib/common/memory.h"
 #include "ostrellib/platform/host/stacktrace.h"
 #include "ostrellib/utility/commandline.h"
+#include "ostrellib/utility/functiontracer.h"
 #include "ostrellib/utility/translationtable.h"
 
 namespace Ostrel::Detail {
@@ -37,6 +38,7 @@ struct LoadStep {
 //                     the out-of-memory report's capture allocates nothing.
 constexpr LoadStep kLoadSteps[] = {
     {"translation table release", nullptr, TranslationTable::shutdown},
+    {"function tracer clean-up", startFunctionTracer, releaseFunctionTracer},
     {"command-line gap", makeCommandLineGap, releaseCommandLineGap},
     {"memory reserve", fillMemoryReserve, releaseMemoryReserve},
     {"stack walker", warmUpStackTraces, nullptr},
