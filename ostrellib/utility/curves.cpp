@@ -5,9 +5,6 @@
 #include <cmath>
 #include <limits>
 
-#if defined(__SSE__)
-#include <xmmintrin.h>
-#endif
 
 namespace Ostrel {
 
@@ -56,12 +53,16 @@ float polynomial(const Coefficients& p, float t) {
 }
 
 // The square root of d through the processor's reciprocal-square-root estimate (about 12 bits),
-// which is what the kind was tuned with; 0 stays 0.
+// which is what the kind was tuned with; 0 stays 0. Elsewhere than on x86 the exact operations.
+#if defined(__SSE__)
+typedef float Lanes __attribute__((vector_size(16)));
+#endif
+
 float fastSquareRoot(float d) {
 #if defined(__SSE__)
     if (d == 0.0f)
         return 0.0f;
-    return d * _mm_cvtss_f32(_mm_rsqrt_ss(_mm_set_ss(d)));
+    return d * __builtin_ia32_rsqrtss(Lanes{d, 0.0f, 0.0f, 0.0f})[0];
 #else
     return std::sqrt(d);
 #endif
@@ -69,7 +70,7 @@ float fastSquareRoot(float d) {
 
 float fastReciprocal(float d) {
 #if defined(__SSE__)
-    return _mm_cvtss_f32(_mm_rcp_ss(_mm_set_ss(d)));
+    return __builtin_ia32_rcpss(Lanes{d, 0.0f, 0.0f, 0.0f})[0];
 #else
     return 1.0f / d;
 #endif
