@@ -18,6 +18,7 @@
 #include <OpenImageIO/imageio.h>
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstring>
 #include <vector>
@@ -356,7 +357,9 @@ SaveSpec makeSaveSpec(OIIO::ImageOutput& output, const ImageFormatDescriptor& de
     ImageSavePixelFormat pixelFormat = settings.pixelFormat;
     if (pixelFormat == ImageSavePixelFormat::DEFAULT)
         pixelFormat = descriptor.defaultSaveFormat;
-    if ((descriptor.saveFormats & uint32_t(pixelFormat)) == 0 || pixelFormat == ImageSavePixelFormat::DEFAULT)
+    // One named flag of the mask (a value of two bits is no save format).
+    const uint32_t bits = uint32_t(pixelFormat);
+    if (!std::has_single_bit(bits) || bits > 8 || (descriptor.saveFormats & bits) == 0)
         throw Exception(String(u"Saving to image format '") + formatName + String(u"' with pixel format ") +
                         Detail::valueToString(int64_t(pixelFormat), imageSavePixelFormatNames()) +
                         String(u" is not supported"));
@@ -375,6 +378,22 @@ SaveSpec makeSaveSpec(OIIO::ImageOutput& output, const ImageFormatDescriptor& de
         save.spec.attribute("oiio:Gamma", 2.2f);
     }
     return save;
+}
+
+// Whether a file that a plug-in wrote by name decodes in full: those plug-ins do not check their
+// own writes, so a full disk leaves a cut file behind a success.
+bool readsBack(ImageFormat format, const std::string& hostPath) {
+    try {
+        Input holder = createInput(format, nullptr);
+        OIIO::ImageSpec spec;
+        if (!holder.input->open(hostPath, spec, holder.config))
+            return false;
+        std::vector<uint8_t> pixels(size_t(spec.image_bytes()));
+        return holder.input->read_image(0, 0, 0, spec.nchannels, spec.format, pixels.data()) &&
+               !holder.input->has_error();
+    } catch (const std::exception&) {
+        return false;
+    }
 }
 
 inline float signedPower(float value, float exponent) {
@@ -455,28 +474,44 @@ void saveImage(const Io::Path& path, Abstract::BitmapIterator& bitmap, bool line
     } catch (const Exception& e) {
         fail(writeError, e.what());
     }
+    std::unique_ptr<ScratchFile> scratch;
     std::unique_ptr<SeekableBinaryOutputStreamOiioAdapter> adapter;
+    // On every way out the writer goes before the proxy it writes through.
+    struct WriterFirst {
+        std::unique_ptr<OIIO::ImageOutput>& writer;
+        ~WriterFirst() { writer.reset(); }
+    } writerFirst{output};
     std::string name = toUtf8(path.nativeStr());
-    if (output->supports("ioproxy")) {
+    // Debian's IFF plug-in claims stream support but writes its data in close through a proxy it
+    // has already let go (a crash): it writes a scratch file, as the plug-ins without streams do.
+
+
+    if (output->supports("ioproxy") && chosen != ImageFormat::IFF) {
         adapter = std::make_unique<SeekableBinaryOutputStreamOiioAdapter>(file);
         if (!output->set_ioproxy(adapter.get()))
             fail(writeError, output->geterror(), adapter.get());
         void* pointer = adapter.get();
         save.spec.attribute("oiio:ioproxy", OIIO::TypeDesc::PTR, &pointer);
     } else {
-        try {
-            file.close();
-        } catch (const Exception& e) {
-            fail(writeError, e.what());
-        }
-        name = Host::resolvePath(Io::Detail::hostText(path));
+        // The plug-in writes a private scratch file, which is then copied through the file layer
+        // (so a full disk or a failed close is heard of: these plug-ins ignore their write errors).
+        const Expected<Io::Path, String> folder = Io::StandardPaths::temporary();
+        if (!folder)
+            fail(writeError, toUtf8(folder.error()));
+        Expected<Io::Path, String> made = Io::createRandomNamedFile(*folder, descriptor.extensions[0]);
+        if (!made)
+            fail(writeError, toUtf8(made.error()));
+        scratch = std::make_unique<ScratchFile>(std::move(*made));
+        name = Host::resolvePath(Io::Detail::hostText(scratch->path()));
     }
     if (!output->open(name, save.spec, OIIO::ImageOutput::Create))
         fail(writeError, output->geterror(), adapter.get());
 
     const Pixel size = bitmap.getSize();
     const int32_t width = size.x;
-    Array<Rgb, HeapAllocator, int64_t> rowBuffer(width);
+    // Tiled-only writers (IFF) take no scanlines: they get the whole picture at once.
+    const bool tiled = output->spec().tile_width > 0;
+    Array<Rgb, HeapAllocator, int64_t> rowBuffer(tiled ? int64_t(width) * size.y : width);
     const bool convert = save.floatData != linear;
     const float exponent = linear ? 0.45454544f : 2.2f;
     for (int32_t y = 0; y < size.y; ++y) {
@@ -491,21 +526,28 @@ void saveImage(const Io::Path& path, Abstract::BitmapIterator& bitmap, bool line
             }
             if (save.alpha)
                 c.a = std::min(1.0f, std::max(0.0f, alpha));
-            rowBuffer[x] = c;
+            rowBuffer[(tiled ? int64_t(y) * width : 0) + x] = c;
         }
-        if (!output->write_scanline(y, 0, OIIO::TypeDesc::FLOAT, rowBuffer.data, sizeof(Rgb)) ||
-            (adapter && adapter->failed()))
+        if (!tiled && (!output->write_scanline(y, 0, OIIO::TypeDesc::FLOAT, rowBuffer.data, sizeof(Rgb)) ||
+                       (adapter && adapter->failed())))
             fail(writeError, output->geterror(), adapter.get());
     }
+    if (tiled && (!output->write_image(OIIO::TypeDesc::FLOAT, rowBuffer.data, sizeof(Rgb)) ||
+                  (adapter && adapter->failed())))
+        fail(writeError, output->geterror(), adapter.get());
     if (!output->close() || (adapter && adapter->failed()))
         fail(writeError, output->geterror(), adapter.get());
     output.reset();
-    if (file.isOpen()) {
-        try {
-            file.close();
-        } catch (const Exception& e) {
-            fail(writeError, e.what());
+    if (scratch && !readsBack(chosen, name))
+        fail(writeError, "the plug-in's file does not read back (a write it did not report failed)");
+    try {
+        if (scratch) {
+            Io::FileInputStream written(scratch->path());
+            Io::forwardStreamTo(written, file);
         }
+        file.close();
+    } catch (const Exception& e) {
+        fail(writeError, e.what());
     }
 }
 

@@ -111,10 +111,14 @@ size_t SeekableBinaryOutputStreamOiioAdapter::writeAt(const void* data, size_t s
         m_end = std::max(m_end, m_streamPos);
         return size;
     } catch (...) {
+        // Remembered, and the count reported as written: the TIFF plug-in crashes in its error
+        // path when a write falls short (saveImage asks failed() after every row and the close).
         m_streamPos = -1;
+        if (!m_failed)
+            error(currentExceptionText());
         m_failed = true;
-        error(currentExceptionText());
-        return 0;
+        m_end = std::max(m_end, offset + int64_t(size));
+        return size;
     }
 }
 

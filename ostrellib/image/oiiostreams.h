@@ -56,7 +56,9 @@ public:
     size_t write(const void* data, size_t size) override;
     size_t pwrite(const void* data, size_t size, int64_t offset) override;
     size_t size() const override { return size_t(m_end); }
-    // True once a write or seek failed: some writers drop a short count, so saveImage asks.
+    // True once a write failed. Writes after a failure, and the failing one, are reported to the
+    // plug-in as done (some drop a short count, the TIFF plug-in crashes on one), so the writer
+    // asks here.
     bool failed() const { return m_failed; }
 
 private:
