@@ -19,6 +19,7 @@ packages=(
   clang libclang-rt-dev
   libtbb-dev
   libopenimageio-dev openimageio-tools python3-openimageio python3-numpy python3-colormath imagemagick
+  python3-scipy libopenexr-dev openexr
 )
 
 missing=()

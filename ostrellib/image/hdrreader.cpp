@@ -1,15 +1,13 @@
 #include "ostrellib/image/hdrreader.h"
 
 #include "ostrellib/common/exception.h"
+#include "ostrellib/image/hdrdecode.h"
 
 #include <cmath>
 
 namespace Ostrel::HdrReader {
 
-Image read(Io::SeekableBinaryInputStream&) {
-    // The reader's parsing is not part of this build yet.
-    throw Exception(String(u"Unsupported Radiance HDR file format: reader not available"));
-}
+Image read(Io::SeekableBinaryInputStream& stream) { return Detail::decodeRadianceHdr(stream); }
 
 Rgb rgbeToLinear(const uint8_t rgbe[4]) {
     if (rgbe[3] == 0)
