@@ -5,7 +5,7 @@
 set -euo pipefail
 
 packages=(
-  build-essential cmake ninja-build pkg-config python3 locales util-linux
+  build-essential cmake ninja-build pkg-config python3 locales util-linux procps
   libgtest-dev libgmock-dev libbenchmark-dev
   libicu-dev icu-devtools
   zlib1g-dev
@@ -13,6 +13,7 @@ packages=(
   libwxgtk3.2-dev
   librapidxml-dev libxml2-utils
   clang libclang-rt-dev
+  libssl-dev  # OpenSSL: the peer of the hash benchmark
 )
 
 missing=()
