@@ -5,13 +5,14 @@
 set -euo pipefail
 
 packages=(
-  build-essential cmake ninja-build pkg-config python3 locales util-linux procps
+  build-essential cmake ninja-build pkg-config python3 locales util-linux
   libgtest-dev libgmock-dev libbenchmark-dev
   libicu-dev icu-devtools
   zlib1g-dev
   xvfb
   libwxgtk3.2-dev
   librapidxml-dev libxml2-utils
+  procps
   clang libclang-rt-dev
   libssl-dev  # OpenSSL: the peer of the hash benchmark
 )

@@ -236,10 +236,11 @@ TEST(Memory, StackTraceNamesExportedFunctionsOnly) {
 }
 
 TEST(Memory, LoadTimeSetUpRanFirst) {
-    // The translation table's release and the command-line gap stand before the reserve.
+    // The processor check, the translation table's release and the command-line gap stand before
+    // the reserve.
     const char* const* steps = Detail::loadStepsRun();
-    const char* const expected[] = {"translation table release", "command-line gap", "memory reserve"};
-    for (int i = 0; i < 3; ++i) {
+    const char* const expected[] = {"processor check", "translation table release", "command-line gap", "memory reserve"};
+    for (int i = 0; i < 4; ++i) {
         ASSERT_NE(steps[i], nullptr);
         EXPECT_STREQ(steps[i], expected[i]);
     }
