@@ -5,6 +5,8 @@
 
 #include "ostrellib/platform/host/sha256blocks.h"
 
+#include "ostrellib/platform/host/cpufeatures.h"
+
 #include <immintrin.h>
 
 namespace Ostrel::Host {
@@ -25,15 +27,15 @@ alignas(16) constexpr uint32_t kRoundConstants[64] = {
 } // namespace
 
 bool hasShaExtensions() {
-#if defined(__x86_64__) || defined(__i386__)
+    // The processor query of cpufeatures.h: leaf 7 EBX bit 29 (SHA), read only when leaf 0 reports
+    // leaf 7; leaf 1 ECX bits 9 (SSSE3) and 19 (SSE4.1).
     static const bool present = [] {
-        __builtin_cpu_init();
-        return __builtin_cpu_supports("sha") && __builtin_cpu_supports("ssse3") && __builtin_cpu_supports("sse4.1");
+        if (cpuId(0, 0).eax < 7)
+            return false;
+        const CpuIdWords leaf1 = cpuId(1, 0);
+        return (cpuId(7, 0).ebx & (1u << 29)) != 0 && (leaf1.ecx & (1u << 9)) != 0 && (leaf1.ecx & (1u << 19)) != 0;
     }();
     return present;
-#else
-    return false;
-#endif
 }
 
 __attribute__((target("sha,ssse3,sse4.1"))) void sha256BlocksWithShaExtensions(uint32_t state[8], const uint8_t* blocks,
