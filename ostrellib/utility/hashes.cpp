@@ -150,6 +150,8 @@ String hexText(const uint8_t* bytes, int count) {
 class Md5 {
 public:
     void update(const uint8_t* data, size_t size) {
+        if (size == 0)
+            return; // an empty view may have no data pointer
         const size_t buffered = size_t(m_length % 64);
         m_length += size;
         if (buffered > 0) {
