@@ -121,6 +121,8 @@ TEST_F(LowMemoryWatcher, StopEndsEitherWaitAtOnce) {
 TEST_F(LowMemoryWatcher, NullCallbackStartsNoThreadAndStopWithoutStartDoesNothing) {
     LowSystemMemoryChecker checker(100);
     checker.stop();
+    // A first thread makes the sanitizers start their own helper thread now, not during the count.
+    std::thread([] {}).join();
     const int threads = threadCount();
     checker.start(nullptr);
     EXPECT_EQ(threadCount(), threads);
