@@ -127,6 +127,11 @@ TEST(Hash256, MatchesPythonOnBothCompressionPaths) {
             for (int b = 0; b < 32; ++b)
                 ASSERT_EQ(binary[b], std::stoi(expected[i].first.substr(2 * size_t(b), 2), nullptr, 16));
         }
+        // From an odd address: the blocks are read without alignment.
+        const Bytes& large = inputs[201];
+        Bytes shifted(large.size() + 1);
+        std::memcpy(shifted.data() + 1, large.data(), large.size());
+        EXPECT_EQ(utf8(Ostrel::getOstrelHash256AsString(shifted.data() + 1, int(large.size()))), expected[201].first);
         // The text form reads up to the terminating zero.
         std::string zeroFree(150, 'x');
         for (size_t i = 0; i < zeroFree.size(); ++i)
