@@ -128,6 +128,8 @@ Stack<uint64_t> cacheKeysInUseOrder(CacheStorage& cache) {
     return keys;
 }
 
+Optional<Any> cacheFindAny(CacheStorage& cache, uint64_t key) { return cache.findAny(key); }
+
 } // namespace Detail
 
 } // namespace Ostrel

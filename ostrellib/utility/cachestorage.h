@@ -26,8 +26,9 @@ namespace Ostrel {
 class CacheStorage;
 
 namespace Detail {
-// The keys in use order, least recently used first. For tests.
+// For tests: the keys in use order, least recently used first; the untyped lookup.
 OSTRELLIB_API Stack<uint64_t> cacheKeysInUseOrder(CacheStorage& cache);
+OSTRELLIB_API Optional<Any> cacheFindAny(CacheStorage& cache, uint64_t key);
 } // namespace Detail
 
 class OSTRELLIB_API CacheStorage : public Noncopyable {
@@ -64,6 +65,7 @@ public:
 
 private:
     friend Stack<uint64_t> Detail::cacheKeysInUseOrder(CacheStorage& cache);
+    friend Optional<Any> Detail::cacheFindAny(CacheStorage& cache, uint64_t key);
 
     void insertAny(uint64_t key, Any&& value, uint32_t sizeBytes);
     // A clone of the value under key, which becomes the most recently used entry.

@@ -92,21 +92,34 @@ TEST(CacheStorage, LookupsCloneAndTheCacheDestroysEachValueOnce) {
         EXPECT_EQ(Counted::stats.copyConstructed - copiesBefore, 1) << "one clone per lookup";
         EXPECT_EQ(Counted::stats.alive(), 3); // the two in the cache and the caller's copy
 
+        // The untyped lookup clones the value once.
+        const int clonesBefore = Counted::stats.copyConstructed;
+        const Ostrel::Optional<Ostrel::Any> any = Ostrel::Detail::cacheFindAny(cache, 2);
+        ASSERT_TRUE(any);
+        EXPECT_EQ(Counted::stats.copyConstructed - clonesBefore, 1);
+        const Counted* cloned = any->get<Counted>();
+        ASSERT_NE(cloned, nullptr);
+        EXPECT_EQ(cloned ? cloned->value() : 0, 22);
+        EXPECT_EQ(any->get<int>(), nullptr);
+        EXPECT_FALSE(Ostrel::Detail::cacheFindAny(cache, 99));
+        EXPECT_EQ(keys(cache), (std::vector<uint64_t>{1, 2})) << "the lookup made 2 the most recently used";
+        EXPECT_EQ(Counted::stats.alive(), 4);
+
         // Another type: nothing, and no copy made of the value.
         EXPECT_FALSE(cache.find<int>(1));
         EXPECT_FALSE(cache.find<Ostrel::String>(2));
 
         cache.insert(1, Counted(111), 10); // replacement
-        EXPECT_EQ(Counted::stats.alive(), 3);
+        EXPECT_EQ(Counted::stats.alive(), 4);
         EXPECT_EQ(cache.find<Counted>(1)->value(), 111);
         cache.insert(3, Counted(33), 995); // evicts 2, then 1 (looked up last)
         EXPECT_EQ(keys(cache), std::vector<uint64_t>{3});
-        EXPECT_EQ(Counted::stats.alive(), 2);
+        EXPECT_EQ(Counted::stats.alive(), 3); // 3 in the cache, the two copies found
         cache.clear();
-        EXPECT_EQ(Counted::stats.alive(), 1);
+        EXPECT_EQ(Counted::stats.alive(), 2);
         EXPECT_TRUE(keys(cache).empty());
         cache.insert(4, Counted(44), 1);
-        EXPECT_EQ(Counted::stats.alive(), 2);
+        EXPECT_EQ(Counted::stats.alive(), 3);
     }
     EXPECT_EQ(Counted::stats.alive(), 0) << "the destructor drops the rest";
     EXPECT_EQ(Counted::stats.faults, 0);
