@@ -53,7 +53,7 @@ float powerOfTwo(int32_t n) { return fromBits((uint32_t(n) + 127u) << 23); }
 float flipSign(float v, uint32_t signBits) { return fromBits(bitsOf(v) ^ signBits); }
 float absolute(float v) { return fromBits(bitsOf(v) & 0x7fffffffu); }
 
-// --- The Part's rows, one scalar step per operation ---------------------------------------------
+// --- Each function's steps as scalar float code, one rounded step per operation ------------------
 
 float refSin(float x) {
     const int32_t n = nearest(x * 0.31830987f);
@@ -440,7 +440,7 @@ TEST(Float4Accuracy, PowApproxWithinItsBoundWhileTheExponentStaysInRange) {
     EXPECT_LE(worstRatio, 1.0);
 }
 
-// --- The Part's edge cases -----------------------------------------------------------------------
+// --- Edge cases ------------------------------------------------------------------------------------
 
 TEST(Float4Edges, ExactValuesAndClamps) {
     const float pi = 3.14159265358979f;
