@@ -61,6 +61,20 @@ int threadCount() {
     return count;
 }
 
+// A joined thread may stay listed for a moment while the kernel finishes its exit: the count once
+// it has not fallen for 50 ms (at most 2 s).
+int settledThreadCount() {
+    int count = threadCount();
+    for (const auto end = Clock::now() + 2000ms; Clock::now() < end;) {
+        std::this_thread::sleep_for(50ms);
+        const int now = threadCount();
+        if (now >= count)
+            return now;
+        count = now;
+    }
+    return count;
+}
+
 class LowMemoryWatcher : public testing::Test {
 protected:
     void SetUp() override {
@@ -123,13 +137,13 @@ TEST_F(LowMemoryWatcher, NullCallbackStartsNoThreadAndStopWithoutStartDoesNothin
     checker.stop();
     // A first thread makes the sanitizers start their own helper thread now, not during the count.
     std::thread([] {}).join();
-    const int threads = threadCount();
+    const int threads = settledThreadCount();
     checker.start(nullptr);
-    EXPECT_EQ(threadCount(), threads);
+    EXPECT_EQ(settledThreadCount(), threads);
     checker.start(&callbackA);
     EXPECT_EQ(threadCount(), threads + 1);
     checker.start(nullptr); // stops the running one
-    EXPECT_EQ(threadCount(), threads);
+    EXPECT_EQ(settledThreadCount(), threads);
 }
 
 TEST_F(LowMemoryWatcher, SecondStartReplacesTheFirst) {
