@@ -20,6 +20,7 @@ packages=(
   libtbb-dev
   libopenimageio-dev openimageio-tools python3-openimageio python3-numpy python3-colormath imagemagick
   python3-scipy libopenexr-dev openexr
+  libssl-dev  # OpenSSL: the peer of the hash benchmark
 )
 
 missing=()

@@ -10,9 +10,9 @@
 // They trade accuracy for speed. Absolute errors of sin and cos grow with |x| (about 1.5e-7 per
 // unit), as their reduction subtracts n times a float pi; sincos reduces more carefully. exp and
 // log are within a few ulp for normal results; atan and acos use the processor's approximate
-// reciprocals without refinement and a seven-term series (atan(1) is 0.7830). The Approx functions
-// are within about 1e-4. The results depend on the thread's SSE control register: with denormals
-// flushed (Utils::threadSetupFloats) they differ where a step meets a denormal.
+// reciprocals without refinement and a seven-term series (atan(1) is about 0.783). The Approx
+// functions are within about 1e-4. The results depend on the thread's SSE control register: with
+// denormals flushed (Utils::threadSetupFloats) they differ where a step meets a denormal.
 
 #include "ostrellib/common/api.h"
 

@@ -53,7 +53,7 @@ float powerOfTwo(int32_t n) { return fromBits((uint32_t(n) + 127u) << 23); }
 float flipSign(float v, uint32_t signBits) { return fromBits(bitsOf(v) ^ signBits); }
 float absolute(float v) { return fromBits(bitsOf(v) & 0x7fffffffu); }
 
-// --- The Part's rows, one scalar step per operation ---------------------------------------------
+// --- Each function's steps as scalar float code, one rounded step per operation ------------------
 
 float refSin(float x) {
     const int32_t n = nearest(x * 0.31830987f);
@@ -200,12 +200,17 @@ struct Range {
     float high;
 };
 
-// Uniform values in the range, or (name "bits") any bit pattern.
+// Uniform values in the range, or (name "bits") any bit pattern, or (name "positive normal bits")
+// the bit patterns of positive normal floats, every exponent alike.
 std::vector<float> randomValues(const Range& range, uint32_t seed) {
     std::mt19937 engine(seed);
     std::vector<float> values(kRandomCount);
     if (std::string(range.name) == "bits") {
         std::uniform_int_distribution<uint32_t> bits;
+        for (float& v : values)
+            v = fromBits(bits(engine));
+    } else if (std::string(range.name) == "positive normal bits") {
+        std::uniform_int_distribution<uint32_t> bits(0x00800000u, 0x7f7fffffu);
         for (float& v : values)
             v = fromBits(bits(engine));
     } else {
@@ -386,7 +391,7 @@ TEST(Float4Accuracy, LogWithin2UlpOr1e7ForPositiveNormalX) {
     auto error = [](double got, double exact, float) {
         return std::min(std::fabs(got - exact) / ulpAt(exact) / 2.0, std::fabs(got - exact) / 1e-7);
     };
-    for (const Range range : {Range{"[1.2e-38, 4]", 1.2e-38f, 4}, Range{"[0.5, 2]", 0.5f, 2}, Range{"[1, 3e38]", 1, 3e38f}}) {
+    for (const Range range : {Range{"positive normal bits", 0, 0}, Range{"[0.5, 2]", 0.5f, 2}, Range{"[1, 3e38]", 1, 3e38f}}) {
         SCOPED_TRACE(range.name);
         float at = 0;
         EXPECT_LE(worst(randomValues(range, 10), [](const Float4& x) { return Ostrel::log(x); }, [](double x) { return std::log(x); }, error, &at), 1.0) << "at " << at;
@@ -408,7 +413,7 @@ TEST(Float4Accuracy, ApproximationsWithin1e4) {
                     [](double x) { return std::exp2(x); },
                     [](double got, double exact, float) { return std::fabs(got - exact) / exact; }, &at), 1e-4) << "exp2Approx at " << at;
     auto absolute = [](double got, double exact, float) { return std::fabs(got - exact); };
-    for (const Range range : {Range{"[1.2e-38, 4]", 1.2e-38f, 4}, Range{"[1, 3e38]", 1, 3e38f}})
+    for (const Range range : {Range{"positive normal bits", 0, 0}, Range{"[0.5, 4]", 0.5f, 4}})
         EXPECT_LE(worst(randomValues(range, 14), [](const Float4& x) { return Ostrel::log2Approx(x); },
                         [](double x) { return std::log2(x); }, absolute, &at), 1e-4) << "log2Approx at " << at;
 }
@@ -435,7 +440,7 @@ TEST(Float4Accuracy, PowApproxWithinItsBoundWhileTheExponentStaysInRange) {
     EXPECT_LE(worstRatio, 1.0);
 }
 
-// --- The Part's edge cases -----------------------------------------------------------------------
+// --- Edge cases ------------------------------------------------------------------------------------
 
 TEST(Float4Edges, ExactValuesAndClamps) {
     const float pi = 3.14159265358979f;
