@@ -13,6 +13,7 @@ packages=(
   xvfb
   libwxgtk3.2-dev
   librapidxml-dev libxml2-utils
+  procps
   clang libclang-rt-dev
 )
 

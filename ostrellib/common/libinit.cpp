@@ -2,6 +2,7 @@
 
 #include "ostrellib/common/memory.h"
 #include "ostrellib/platform/host/stacktrace.h"
+#include "ostrellib/platform/processorcheck.h"
 #include "ostrellib/thread/mainthread.h"
 #include "ostrellib/utility/commandline.h"
 #include "ostrellib/utility/translationtable.h"
@@ -21,7 +22,9 @@ struct LoadStep {
 
 // The load order. At load the steps run from the top, before any ordinary static initialiser of
 // the library; at unload the unload functions of the steps that ran run from the bottom, after the
-// library's static destructors. Steps of later subsystems go into their places in this list:
+// library's static destructors. The processor check comes first: on a processor the library cannot
+// run on, nothing else may run (the process ends there). Steps of later subsystems go into their
+// places in this list:
 //   the release of the translation table and the tracer's clean-up (registered for unload),
 //   the curve tables, the command-line gap, the text-rendering tables, the main thread and the
 //   executable's module, the main-thread queues and their lock, the priority name tables, the
@@ -40,6 +43,7 @@ struct LoadStep {
 //   stack walker      Makes the first capture, which loads the unwinder through the C heap, so that
 //                     the out-of-memory report's capture allocates nothing.
 constexpr LoadStep kLoadSteps[] = {
+    {"processor check", checkProcessorAtLoad, nullptr},
     {"translation table release", nullptr, TranslationTable::shutdown},
     {"command-line gap", makeCommandLineGap, releaseCommandLineGap},
     {"main thread", rememberMainThread, nullptr},
