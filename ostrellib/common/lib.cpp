@@ -4,6 +4,7 @@
 
 #include "ostrellib/common/lib.h"
 
+#include "ostrellib/common/assert.h"
 #include "ostrellib/containers/string.h"
 #include "ostrellib/platform/userpresence.h"
 #include "ostrellib/platform/winapi.h"
@@ -26,10 +27,12 @@ struct LifeStep {
 constexpr LifeStep kStartSteps[] = {
     {"hidden main-thread window", Detail::startMainThreadDispatch},
     {"GDI+ start", WinApi::startupGdiplus},
+    {"assertion dialog class", Detail::registerAssertDialogClass},
 };
 constexpr LifeStep kStopSteps[] = {
     {"translation table release", TranslationTable::shutdown},
     {"GDI+ stop", WinApi::shutdownGdiplus},
+    {"assertion dialog class", Detail::unregisterAssertDialogClass},
     {"hidden main-thread window", Detail::stopMainThreadDispatch},
 };
 constexpr int kMostSteps = int(sizeof kStopSteps / sizeof kStopSteps[0]) > int(sizeof kStartSteps / sizeof kStartSteps[0])

@@ -1,5 +1,6 @@
 #include "ostrellib/common/libinit.h"
 
+#include "ostrellib/common/assert.h"
 #include "ostrellib/common/memory.h"
 #include "ostrellib/platform/host/stacktrace.h"
 #include "ostrellib/thread/mainthread.h"
@@ -38,7 +39,7 @@ struct LoadStep {
 //   registry and file-system observer lists, the image format tables, the assertion state, the
 //   colour-matching tables, the build-channel table, the colour-space matrices and the locale
 //   clean-up.
-//   main-thread queues
+//   main-thread queues, assertion state
 //                     No unload step: threads still running at exit may queue calls while the
 //                     library unloads.
 constexpr LoadStep kLoadSteps[] = {
@@ -49,6 +50,7 @@ constexpr LoadStep kLoadSteps[] = {
     {"main thread", rememberMainThread, nullptr},
     {"program module", rememberProgramModule, nullptr},
     {"main-thread queues", createMainThreadQueues, nullptr},
+    {"assertion state", createAssertState, nullptr},
 };
 constexpr int kStepCount = int(sizeof kLoadSteps / sizeof kLoadSteps[0]);
 

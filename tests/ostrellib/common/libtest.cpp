@@ -23,8 +23,9 @@ std::vector<std::string> names(const char* const* steps) {
     return result;
 }
 
-const std::vector<std::string> kStartOrder = {"hidden main-thread window", "GDI+ start"};
-const std::vector<std::string> kStopOrder = {"translation table release", "GDI+ stop", "hidden main-thread window"};
+const std::vector<std::string> kStartOrder = {"hidden main-thread window", "GDI+ start", "assertion dialog class"};
+const std::vector<std::string> kStopOrder = {"translation table release", "GDI+ stop", "assertion dialog class",
+                                                 "hidden main-thread window"};
 
 } // namespace
 
