@@ -13,16 +13,28 @@
 
 namespace Ostrel {
 
-// The application object of a program with a display.
+// The application object. Without a display it starts only wxWidgets' base (GTK would fail to
+// start and say so on standard error) and reports itself as no GUI, so that windows, dialogs and
+// message boxes take the answer of a box nobody sees; it stays a wxApp either way, as the library
+// and wxWidgets take the application object for one.
 class OstrelApp : public wxApp {
 public:
+    explicit OstrelApp(bool gui) : m_gui(gui) {}
     ~OstrelApp() override = default;
-};
 
-// Without a display: wxWidgets' base only (GTK would fail to start and say so on standard error).
-class OstrelConsoleApp : public wxAppConsole {
-public:
-    ~OstrelConsoleApp() override = default;
+    bool Initialize(int& count, wxChar** arguments) override {
+        return m_gui ? wxApp::Initialize(count, arguments) : wxAppConsole::Initialize(count, arguments);
+    }
+    void CleanUp() override {
+        if (m_gui)
+            wxApp::CleanUp();
+        else
+            wxAppConsole::CleanUp();
+    }
+    bool IsGUI() const override { return m_gui; }
+
+private:
+    bool m_gui;
 };
 
 namespace {
@@ -39,12 +51,7 @@ bool startup(ApplicationType type) {
     if (g_startupCount.fetch_add(1) != 0)
         return true;
     wxLog::EnableLogging(false);
-    wxAppConsole* app = nullptr;
-    if (Detail::displayAnswers())
-        app = new OstrelApp;
-    else
-        app = new OstrelConsoleApp;
-    wxApp::SetInstance(app);
+    wxApp::SetInstance(new OstrelApp(Detail::displayAnswers()));
     wxImage::AddHandler(new wxPNGHandler);
     wxImage::AddHandler(new wxJPEGHandler);
     wxImage::AddHandler(new wxICOHandler);
@@ -57,8 +64,8 @@ bool startup(ApplicationType type) {
     switch (int32_t(type)) {
     case 0:
     case 1:
-        if (wxTheApp)
-            wxTheApp->CallOnInit();
+        if (wxAppConsole* app = wxApp::GetInstance())
+            app->CallOnInit();
         break;
     case 2:
         break;
@@ -71,7 +78,7 @@ bool startup(ApplicationType type) {
 void shutdown() {
     if (g_startupCount.fetch_sub(1) != 1)
         return;
-    if (wxAppConsole* app = wxTheApp) {
+    if (wxAppConsole* app = wxApp::GetInstance()) {
         app->ProcessIdle();
         app->OnExit();
     }
