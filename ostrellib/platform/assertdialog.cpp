@@ -45,6 +45,13 @@ enum ControlId : int {
 
 wxString wxText(const String& text) { return wxString::FromUTF8(text.toUtf8().get()); }
 
+// Lets the GUI send what it still holds for the server (a window's unmapping): a turn of its loop
+// flushes the connection.
+void flushGui() {
+    for (int turns = 0; WinApi::runGuiIteration() && turns < 100; ++turns) {
+    }
+}
+
 void writeToStandardError(const std::string& text) {
     std::fwrite(text.data(), 1, text.size(), stderr);
     std::fflush(stderr);
@@ -117,7 +124,7 @@ private:
         case ID_CRASH: {
             // A store the compiler cannot see is to address zero, so the system's crash handling
             // ends the process (and can take a dump).
-            int32_t* volatile address = nullptr;
+            volatile int32_t* volatile address = nullptr;
             *address = 666;
             break;
         }
@@ -142,7 +149,10 @@ bool showAssertWindow(const String& report) {
         if (WinApi::nobodyAnswers())
             writeToStandardError(std::string("Ostrel Assert: ") + text.toUtf8().get() + "\n");
         else
+        {
             wxMessageBox(wxText(text), wxT("Ostrel Assert"), wxOK);
+            flushGui();
+        }
         return true;
     }
     if (WinApi::nobodyAnswers()) {
@@ -156,6 +166,7 @@ bool showAssertWindow(const String& report) {
     const bool ignoreThis = dialog->result() == 2;
     // Outside its own handlers now, so it can go at once.
     delete dialog;
+    flushGui();
     return ignoreThis;
 }
 
