@@ -15,6 +15,7 @@ packages=(
   libwxgtk3.2-dev
   librapidxml-dev libxml2-utils
   clang libclang-rt-dev
+  libopenimageio-dev openimageio-tools python3-openimageio python3-numpy python3-colormath imagemagick
 )
 
 missing=()
