@@ -16,6 +16,7 @@ packages=(
   librapidxml-dev libxml2-utils
   procps
   clang libclang-rt-dev
+  libopenimageio-dev openimageio-tools python3-openimageio python3-numpy python3-colormath imagemagick
 )
 
 missing=()

@@ -23,9 +23,10 @@ struct LoadStep {
 
 // The load order. At load the steps run from the top, before any ordinary static initialiser of
 // the library; at unload the unload functions of the steps that ran run from the bottom, after the
-// library's static destructors. The processor check comes first: on a processor the library cannot
-// run on, nothing else may run (the process ends there).
-//   memory reserve    First (only the processor check runs before the library's steps): every later
+// library's static destructors.
+//   processor check   First: on a processor the library cannot run on, nothing else may run (the
+//                     process ends there).
+//   memory reserve    Next, before the library's own steps: every later
 //                     step allocates, and a failure in any of them or in a static initialiser then
 //                     finds a block to give back while its report is built. It also makes the lock
 //                     of the allocator's failure path. Released last, so a static destructor or an

@@ -117,7 +117,7 @@ private:
         case ID_CRASH: {
             // A store the compiler cannot see is to address zero, so the system's crash handling
             // ends the process (and can take a dump).
-            int32_t* volatile address = nullptr;
+            volatile int32_t* volatile address = nullptr;
             *address = 666;
             break;
         }
@@ -142,7 +142,10 @@ bool showAssertWindow(const String& report) {
         if (WinApi::nobodyAnswers())
             writeToStandardError(std::string("Ostrel Assert: ") + text.toUtf8().get() + "\n");
         else
+        {
             wxMessageBox(wxText(text), wxT("Ostrel Assert"), wxOK);
+            WinApi::flushGui();
+        }
         return true;
     }
     if (WinApi::nobodyAnswers()) {
@@ -156,6 +159,7 @@ bool showAssertWindow(const String& report) {
     const bool ignoreThis = dialog->result() == 2;
     // Outside its own handlers now, so it can go at once.
     delete dialog;
+    WinApi::flushGui();
     return ignoreThis;
 }
 

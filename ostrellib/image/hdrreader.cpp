@@ -1,0 +1,36 @@
+#include "ostrellib/image/hdrreader.h"
+
+#include "ostrellib/common/exception.h"
+
+#include <cmath>
+
+namespace Ostrel::HdrReader {
+
+Image read(Io::SeekableBinaryInputStream&) {
+    // The reader's parsing is not part of this build yet.
+    throw Exception(String(u"Unsupported Radiance HDR file format: reader not available"));
+}
+
+Rgb rgbeToLinear(const uint8_t rgbe[4]) {
+    if (rgbe[3] == 0)
+        return Rgb(0.0f, 0.0f, 0.0f, 0.0f);
+    const float f = std::ldexp(1.0f, int(rgbe[3]) - 136);
+    return Rgb((float(rgbe[0]) + 0.5f) * f, (float(rgbe[1]) + 0.5f) * f, (float(rgbe[2]) + 0.5f) * f, 0.0f);
+}
+
+void linearToRgbe(float r, float g, float b, uint8_t rgbe[4]) {
+    const float v = std::max(r, std::max(g, b));
+    if (!(v > 1e-32f)) {
+        rgbe[0] = rgbe[1] = rgbe[2] = rgbe[3] = 0;
+        return;
+    }
+    int exponent = 0;
+    const float mantissa = std::frexp(v, &exponent);
+    const float scale = mantissa * 255.9999f / v;
+    rgbe[0] = r > 0.0f ? uint8_t(std::trunc(r * scale)) : 0;
+    rgbe[1] = g > 0.0f ? uint8_t(std::trunc(g * scale)) : 0;
+    rgbe[2] = b > 0.0f ? uint8_t(std::trunc(b * scale)) : 0;
+    rgbe[3] = uint8_t(exponent + 128);
+}
+
+} // namespace Ostrel::HdrReader
