@@ -187,7 +187,7 @@ TEST(SetupEntry, ClosedStandardStreamsAreNeverTakenByTheLog) {
     }
 }
 
-TEST(SetupEntry, UnattendedAssertionUnderADisplayGoesToStandardErrorAndTheRunGoesOn) {
+TEST(SetupEntry, UnattendedAssertionAndCriticalErrorUnderADisplayGoToStandardErrorAndTheRunGoesOn) {
     Ostrel::Test::VirtualScreen screen;
     if (screen.display().empty())
         GTEST_SKIP() << "Xvfb could not be started";
@@ -225,4 +225,5 @@ TEST(SetupEntry, UnattendedAssertionUnderADisplayGoesToStandardErrorAndTheRunGoe
     const std::string err = readText(scratch / "err");
     EXPECT_NE(err.find("!!! CASSERT fired:"), std::string::npos) << err;
     EXPECT_NE(err.find("Condition: one == 2"), std::string::npos) << err;
+    EXPECT_NE(err.find("Ostrel Installer Critical error: a box nobody sees\n"), std::string::npos) << err;
 }

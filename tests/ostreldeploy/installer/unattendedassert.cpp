@@ -1,10 +1,11 @@
 // unattendedassert: the setup's start-up and its command-line mode's set-up, then an assertion that
-// fails. It writes "asserted\n" to standard output, waits until its standard input ends (while the
+// fails and a critical error message. It writes "asserted\n" to standard output, waits until its standard input ends (while the
 // test looks for windows), writes "run goes on\n" and exits 0.
 
 #include "ostreldeploy/shared/setupmodes.h"
 #include "ostrellib/common/assert.h"
 #include "ostrellib/common/lib.h"
+#include "ostrellib/platform/criticalerror.h"
 #include "ostrellibwx/ostrellibwx.h"
 
 #include <unistd.h>
@@ -20,6 +21,7 @@ int main() {
     Ostrel::enterCommandLineMode();
     const int one = 1;
     CASSERT(one == 2);
+    Ostrel::showCriticalErrorMessage(u"Ostrel Installer Critical error", u"a box nobody sees");
     std::printf("asserted\n");
     std::fflush(stdout);
     char byte;
