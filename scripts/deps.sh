@@ -17,6 +17,7 @@ packages=(
   procps
   clang libclang-rt-dev
   libopenimageio-dev openimageio-tools python3-openimageio python3-numpy python3-colormath imagemagick
+  libtbb-dev
 )
 
 missing=()

@@ -6,6 +6,7 @@
 #include "ostrellib/platform/processorcheck.h"
 #include "ostrellib/thread/mainthread.h"
 #include "ostrellib/utility/commandline.h"
+#include "ostrellib/utility/functiontracer.h"
 #include "ostrellib/utility/translationtable.h"
 
 namespace Ostrel::Detail {
@@ -50,6 +51,7 @@ constexpr LoadStep kLoadSteps[] = {
     {"memory reserve", fillMemoryReserve, releaseMemoryReserve},
     {"stack walker", warmUpStackTraces, nullptr},
     {"translation table release", nullptr, TranslationTable::shutdown},
+    {"function tracer clean-up", startFunctionTracer, releaseFunctionTracer},
     {"command-line gap", makeCommandLineGap, releaseCommandLineGap},
     {"main thread", rememberMainThread, nullptr},
     {"program module", rememberProgramModule, nullptr},
