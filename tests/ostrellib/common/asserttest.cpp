@@ -21,6 +21,7 @@
 #include <regex>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <sys/ptrace.h>
 #include <sys/wait.h>
 #include <thread>
@@ -246,8 +247,10 @@ TracedRun runTraced(const std::string& mode) {
     const std::string debugPath = folder / "debug";
     const std::string errPath = folder / "stderr";
     std::vector<std::string> environment;
+    // the test process's own prefix would come first and hide the seeded machine from the child
     for (char** entry = environ; *entry != nullptr; ++entry)
-        environment.emplace_back(*entry);
+        if (std::string_view(*entry).substr(0, 14) != "OSTREL_PREFIX=")
+            environment.emplace_back(*entry);
     environment.push_back("OSTREL_PREFIX=" + folder.path());
     environment.push_back("OSTREL_DEBUG_OUTPUT=" + debugPath);
     environment.push_back(std::string(kChildMode) + "=" + mode);
