@@ -58,8 +58,9 @@ int runCommandLineMode() {
     return 1;
 }
 
-// Steps 3 on: the console, the switches, and the mode. The objects made here are destroyed in
-// reverse order when it returns: the switches (help, then accept) before the parser.
+// Everything inside the shut-down guard: the console, the switches and the mode. The objects made
+// here are destroyed in reverse order when it returns: the switches (help, then accept) before the
+// parser.
 int runSetup() {
     attachParentConsole();
     CommandLine::Parser parser;
