@@ -8,7 +8,8 @@ packages=(
   build-essential cmake ninja-build pkg-config python3 locales util-linux strace
   libgtest-dev libgmock-dev libbenchmark-dev
   libicu-dev icu-devtools
-  libglib2.0-dev
+  libglib2.0-dev dbus-daemon
+  xdotool xdg-utils python3-gi
   zlib1g-dev
   xvfb
   libwxgtk3.2-dev

@@ -1,5 +1,6 @@
 #include "ostrellib/common/libinit.h"
 
+#include "ostrellib/common/assert.h"
 #include "ostrellib/common/memory.h"
 #include "ostrellib/platform/host/stacktrace.h"
 #include "ostrellib/platform/processorcheck.h"
@@ -23,36 +24,39 @@ struct LoadStep {
 
 // The load order. At load the steps run from the top, before any ordinary static initialiser of
 // the library; at unload the unload functions of the steps that ran run from the bottom, after the
-// library's static destructors. The processor check comes first: on a processor the library cannot
-// run on, nothing else may run (the process ends there). Steps of later subsystems go into their
-// places in this list:
+// library's static destructors.
+//   processor check   First: on a processor the library cannot run on, nothing else may run (the
+//                     process ends there).
+//   memory reserve    Next, before the library's own steps: every later
+//                     step allocates, and a failure in any of them or in a static initialiser then
+//                     finds a block to give back while its report is built. It also makes the lock
+//                     of the allocator's failure path. Released last, so a static destructor or an
+//                     unload step that allocates still finds it; an allocation before the load or
+//                     after the unload works, and its failure throws with a report built without a
+//                     reserve.
+//   stack walker      Makes the first capture, which loads the unwinder through the C heap, so that
+//                     the out-of-memory report's capture allocates nothing.
+// Then the library's objects in their order; steps of later subsystems go into their places:
 //   the release of the translation table and the tracer's clean-up (registered for unload),
 //   the curve tables, the command-line gap, the text-rendering tables, the main thread and the
 //   executable's module, the main-thread queues and their lock, the priority name tables, the
-//   registry and file-system observer lists, the image format tables, then the memory reserve and
-//   its lock, the assertion state, the colour-matching tables, the build-channel table, the
-//   colour-space matrices and the locale clean-up.
-//   command-line gap  Allocates only its few bytes, which ostrelMalloc serves without a reserve.
-//   main thread, program module, main-thread queues
-//                     Allocate only a few bytes too (the queue lock). The queues have no unload
-//                     step: threads still running at exit may queue calls while the library unloads.
-//   memory reserve    Fills the out-of-memory reserve and makes the lock of the allocator's failure
-//                     path: a failure in any later step or static initialiser then finds a block to
-//                     give back while its report is built. Released late, so a static destructor
-//                     that allocates still finds it; an allocation before the load or after the
-//                     unload works, and its failure throws with a report built without a reserve.
-//   stack walker      Makes the first capture, which loads the unwinder through the C heap, so that
-//                     the out-of-memory report's capture allocates nothing.
+//   registry and file-system observer lists, the image format tables, the assertion state, the
+//   colour-matching tables, the build-channel table, the colour-space matrices and the locale
+//   clean-up.
+//   main-thread queues, assertion state
+//                     No unload step: threads still running at exit may queue calls while the
+//                     library unloads.
 constexpr LoadStep kLoadSteps[] = {
     {"processor check", checkProcessorAtLoad, nullptr},
+    {"memory reserve", fillMemoryReserve, releaseMemoryReserve},
+    {"stack walker", warmUpStackTraces, nullptr},
     {"translation table release", nullptr, TranslationTable::shutdown},
     {"function tracer clean-up", startFunctionTracer, releaseFunctionTracer},
     {"command-line gap", makeCommandLineGap, releaseCommandLineGap},
     {"main thread", rememberMainThread, nullptr},
     {"program module", rememberProgramModule, nullptr},
     {"main-thread queues", createMainThreadQueues, nullptr},
-    {"memory reserve", fillMemoryReserve, releaseMemoryReserve},
-    {"stack walker", warmUpStackTraces, nullptr},
+    {"assertion state", createAssertState, nullptr},
 };
 constexpr int kStepCount = int(sizeof kLoadSteps / sizeof kLoadSteps[0]);
 

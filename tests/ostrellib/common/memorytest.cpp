@@ -236,13 +236,13 @@ TEST(Memory, StackTraceNamesExportedFunctionsOnly) {
 }
 
 TEST(Memory, LoadTimeSetUpRanFirst) {
-    // The processor check, the translation table's release, the tracer's clean-up, the command-line
-    // gap, the main thread, the program's module and the main-thread queues stand before the reserve.
+    // The processor check, then the reserve, as every later step allocates; then the library's
+    // objects in order.
     const char* const* steps = Detail::loadStepsRun();
-    const char* const expected[] = {"processor check", "translation table release", "function tracer clean-up",
-                                    "command-line gap", "main thread", "program module", "main-thread queues",
-                                    "memory reserve"};
-    for (int i = 0; i < 8; ++i) {
+    const char* const expected[] = {"processor check", "memory reserve", "stack walker", "translation table release",
+                                    "function tracer clean-up", "command-line gap", "main thread", "program module",
+                                    "main-thread queues", "assertion state"};
+    for (int i = 0; i < 10; ++i) {
         ASSERT_NE(steps[i], nullptr);
         EXPECT_STREQ(steps[i], expected[i]);
     }

@@ -1,0 +1,121 @@
+// PluginSetup's entry: starts the core library and the GUI runtime, reads its two switches, and
+// runs the setup unattended on the console (--acceptEulaAndAutoInstall) or, in a later build, as
+// the wizard; the outcome becomes the exit code, and everything is shut down in reverse order on
+// every path. An exception that leaves the setup is reported as "Error: " and its message after
+// the shut-down, with exit code 1.
+
+#include "ostreldeploy/shared/consoletext.h"
+#include "ostreldeploy/shared/installerlogger.h"
+#include "ostreldeploy/shared/setupmodes.h"
+#include "ostreldeploy/shared/shellhelpers.h"
+#include "ostreldeploy/shared/ui/deploymentcli.h"
+#include "ostrellib/common/exception.h"
+#include "ostrellib/common/lib.h"
+#include "ostrellib/utility/commandline.h"
+#include "ostrellibwx/ostrellibwx.h"
+
+#include <wx/image.h>
+
+#include <exception>
+#include <optional>
+#include <sstream>
+
+namespace Ostrel {
+
+namespace {
+
+using CommandLine::HelpMixin;
+using CommandLine::SwitchArgument;
+
+struct AcceptSwitch : HelpMixin<SwitchArgument> {
+    AcceptSwitch() : HelpMixin(u"Runs the command-line version of the installer.", u"", u"acceptEulaAndAutoInstall") {}
+};
+
+struct HelpSwitch : HelpMixin<SwitchArgument> {
+    HelpSwitch() : HelpMixin(u"Display this help message.", u"h", u"help") {}
+};
+
+// Shuts the GUI runtime and then the core library down when it goes, also by an exception.
+class ShutdownGuard {
+public:
+    ShutdownGuard() = default;
+    ShutdownGuard(const ShutdownGuard&) = delete;
+    ShutdownGuard& operator=(const ShutdownGuard&) = delete;
+    ~ShutdownGuard() {
+        LibWx::shutdown();
+        Lib::shutdown();
+    }
+};
+
+// The command-line mode from its user interface on. The pack, the installer data and the installer
+// object, the run and its closing line slot in after the logger.
+int runCommandLineMode() {
+    DeploymentCli userInterface(0);
+    if (!hasStandardOutput())
+        allocateConsole();
+    InstallerCliAndFileLogger logger;
+    logger.log(u"Error: the unattended installation is not part of this build.\n", 2);
+    return 1;
+}
+
+// Everything inside the shut-down guard: the console, the switches and the mode. The objects made
+// here are destroyed in reverse order when it returns: the switches (help, then accept) before the
+// parser.
+int runSetup() {
+    attachParentConsole();
+    CommandLine::Parser parser;
+    AcceptSwitch accept;
+    HelpSwitch help;
+    parser.addArgument(accept);
+    parser.addArgument(help);
+    try {
+        parseProcessCommandLine(parser);
+    } catch (const Exception& error) {
+        ConsoleText::writeError(String(u"Error: ") + String::fromUtf8(error.what()));
+        return 1;
+    }
+    if (accept.isGiven())
+        enterCommandLineMode();
+    if (help.isGiven()) {
+        std::ostringstream listing;
+        parser.printHelp(listing);
+        ConsoleText::writeOutputUtf8(listing.str());
+        return 0;
+    }
+    if (accept.isGiven())
+        return runCommandLineMode();
+    ConsoleText::writeError(u"Error: the graphical setup is not part of this build; start it with "
+                            u"--acceptEulaAndAutoInstall to install from the command line.");
+    return 1;
+}
+
+int runEntry() {
+    Lib::startup();
+    LibWx::startup(LibWx::ApplicationType(1));
+    wxImage::AddHandler(new wxPNGHandler);
+    std::optional<String> escaped;
+    int code = 1;
+    {
+        ShutdownGuard guard;
+        try {
+            code = runSetup();
+        } catch (const Exception& error) {
+            escaped = String::fromUtf8(error.what());
+        } catch (const std::exception& error) {
+            escaped = String::fromUtf8(error.what());
+        } catch (...) {
+            escaped = String(u"unknown exception");
+        }
+    }
+    if (escaped) {
+        ConsoleText::writeError(String(u"Error: ") + *escaped);
+        return 1;
+    }
+    return code;
+}
+
+} // namespace
+
+} // namespace Ostrel
+
+int main() { return Ostrel::runEntry(); }

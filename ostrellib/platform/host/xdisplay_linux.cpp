@@ -1,0 +1,36 @@
+// Stands for the question a Windows program never has to ask: is there a desktop to show windows
+// on. Here the GUI is GTK on X11, which can only start when the X server named by DISPLAY answers.
+// libX11 is loaded at run time (as in screendpi_linux.cpp), so the question costs no X client
+// library where there is no display, and GTK is never asked: its failed start writes to standard
+// error.
+
+#include "ostrellib/platform/host/xdisplay.h"
+
+#include <cstdlib>
+#include <dlfcn.h>
+
+namespace Ostrel::Host {
+
+bool displayAnswers() {
+    const char* display = std::getenv("DISPLAY");
+    if (display == nullptr || *display == '\0')
+        return false;
+    void* library = ::dlopen("libX11.so.6", RTLD_LAZY | RTLD_LOCAL);
+    if (library == nullptr)
+        return false;
+    using OpenDisplay = void* (*)(const char*);
+    using CloseDisplay = int (*)(void*);
+    const auto openDisplay = reinterpret_cast<OpenDisplay>(::dlsym(library, "XOpenDisplay"));
+    const auto closeDisplay = reinterpret_cast<CloseDisplay>(::dlsym(library, "XCloseDisplay"));
+    bool answers = false;
+    if (openDisplay && closeDisplay) {
+        if (void* connection = openDisplay(nullptr)) {
+            answers = true;
+            closeDisplay(connection);
+        }
+    }
+    // libX11 stays loaded: it is not made to be unloaded
+    return answers;
+}
+
+} // namespace Ostrel::Host

@@ -1,0 +1,46 @@
+// The no-user switch and the GUI's state. The GUI is wxWidgets on GTK: it runs when the wx
+// application object exists as a GUI application (its start failed and went without a display).
+
+#include "ostrellib/platform/userpresence.h"
+
+#include "ostrellib/thread/mainthread.h"
+
+#include <atomic>
+#include <glib.h>
+#include <wx/app.h>
+
+namespace Ostrel::WinApi {
+
+namespace {
+constinit std::atomic<bool> g_noUser{false};
+} // namespace
+
+void setNoUser(bool noUser) { g_noUser.store(noUser, std::memory_order_relaxed); }
+
+bool isNoUser() { return g_noUser.load(std::memory_order_relaxed); }
+
+bool isGuiRunningHere() {
+    // wxTheApp is only read on the main thread, where it is set and cleared.
+    return Utils::isMainThread() && wxTheApp != nullptr && wxTheApp->IsGUI();
+}
+
+bool nobodyAnswers() { return isNoUser() || !isGuiRunningHere(); }
+
+bool runGuiIteration() {
+    if (!isGuiRunningHere())
+        return false;
+    // GTK's events arrive through GLib's default main context.
+    return g_main_context_iteration(nullptr, FALSE) != FALSE;
+}
+
+} // namespace Ostrel::WinApi
+
+namespace Ostrel::WinApi {
+
+void flushGui() {
+    // At least one turn: each one flushes the connection to the display before it looks for events.
+    for (int turns = 0; runGuiIteration() && turns < 100; ++turns) {
+    }
+}
+
+} // namespace Ostrel::WinApi

@@ -1,0 +1,229 @@
+#include "tests/support/command.h"
+#include "tests/support/filetext.h"
+#include "tests/support/tempfolder.h"
+#include "tests/support/virtualscreen.h"
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <pwd.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <regex>
+#include <string>
+#include <vector>
+
+using Ostrel::Test::readText;
+using Ostrel::Test::TempFolder;
+
+namespace {
+
+const std::string kHelp = "    --acceptEulaAndAutoInstall\n"
+                          "        > Runs the command-line version of the installer.\n"
+                          "\n"
+                          "    -h, --help\n"
+                          "        > Display this help message.\n"
+                          "\n";
+
+struct Outcome {
+    int exitCode = -1;
+    std::string out;
+    std::string err;
+};
+
+
+std::string loginName() {
+    const passwd* entry = ::getpwuid(::geteuid());
+    return entry ? entry->pw_name : "User";
+}
+
+// A machine of its own, no display and the C locale, unless the test adds to it.
+class SetupProcess {
+public:
+    std::string logPath() const {
+        return m_prefix.path() + "/drive_c/Users/" + loginName() + "/AppData/Local/OstrelRenderer/DeployLog.txt";
+    }
+
+    Outcome run(const std::vector<std::string>& startArguments, bool closeOutput = false, bool closeError = false) {
+        const std::string program = OSTREL_PLUGINSETUP;
+        std::vector<std::string> environment = {"OSTREL_PREFIX=" + m_prefix.path(), "HOME=" + m_home.path(),
+                                                "PATH=/usr/bin:/bin", "LANG=C"};
+        std::vector<char*> envp;
+        for (std::string& entry : environment)
+            envp.push_back(entry.data());
+        envp.push_back(nullptr);
+        std::vector<std::string> arguments = {program};
+        arguments.insert(arguments.end(), startArguments.begin(), startArguments.end());
+        std::vector<char*> argv;
+        for (std::string& argument : arguments)
+            argv.push_back(argument.data());
+        argv.push_back(nullptr);
+
+        const std::string outPath = m_scratch / "stdout";
+        const std::string errPath = m_scratch / "stderr";
+        posix_spawn_file_actions_t actions;
+        ::posix_spawn_file_actions_init(&actions);
+        ::posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+        if (closeOutput)
+            ::posix_spawn_file_actions_addclose(&actions, STDOUT_FILENO);
+        else
+            ::posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        if (closeError)
+            ::posix_spawn_file_actions_addclose(&actions, STDERR_FILENO);
+        else
+            ::posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        // a new session: no controlling terminal, so an allocated console is /dev/null
+        posix_spawnattr_t attributes;
+        ::posix_spawnattr_init(&attributes);
+        ::posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSID);
+        pid_t pid = -1;
+        Outcome run;
+        if (::posix_spawn(&pid, program.c_str(), &actions, &attributes, argv.data(), envp.data()) == 0) {
+            int status = 0;
+            ::waitpid(pid, &status, 0);
+            run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+        }
+        ::posix_spawnattr_destroy(&attributes);
+        ::posix_spawn_file_actions_destroy(&actions);
+        run.out = readText(outPath);
+        run.err = readText(errPath);
+        std::filesystem::remove(outPath);
+        std::filesystem::remove(errPath);
+        return run;
+    }
+
+private:
+    TempFolder m_prefix;
+    TempFolder m_home;
+    TempFolder m_scratch;
+};
+
+} // namespace
+
+TEST(SetupEntry, HelpIsListedOnStandardOutputAndWinsOverTheAcceptSwitch) {
+    const std::vector<std::vector<std::string>> rows = {
+        {"-h"}, {"--help"}, {"--acceptEulaAndAutoInstall", "-h"}, {"--help", "--acceptEulaAndAutoInstall"}};
+    for (const auto& arguments : rows) {
+        SCOPED_TRACE(arguments.front() + (arguments.size() > 1 ? " " + arguments.back() : ""));
+        SetupProcess setup;
+        const Outcome run = setup.run(arguments);
+        EXPECT_EQ(run.exitCode, 0);
+        EXPECT_EQ(run.out, kHelp);
+        EXPECT_EQ(run.err, "");
+        // nothing of the command-line mode ran
+        EXPECT_FALSE(std::filesystem::exists(setup.logPath()));
+    }
+}
+
+TEST(SetupEntry, ABadArgumentIsTheParsersMessageAfterErrorAndExitCodeOne) {
+    const struct {
+        std::vector<std::string> arguments;
+        std::string err;
+    } rows[] = {
+        {{"--bogus"}, "Error: Argument \"bogus\" is not being recognized."},
+        {{"--acceptEulaAndAutoInstall", "-x"}, "Error: Argument \"x\" is not being recognized."},
+        {{"--help:all"}, "Error: Sub-argument \"all\" is not being recognized."},
+        {{"--help:"}, "Error: Missing sub-argument name in \"help\"."},
+        // UTF-8 byte for byte under the C locale
+        {{"--J\xC3\xBCrgen\xE6\x97\xA5\xE6\x9C\xAC"}, "Error: Argument \"J\xC3\xBCrgen\xE6\x97\xA5\xE6\x9C\xAC\" is not being recognized."},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.arguments.back());
+        SetupProcess setup;
+        const Outcome run = setup.run(row.arguments);
+        EXPECT_EQ(run.exitCode, 1);
+        EXPECT_EQ(run.out, "");
+        EXPECT_EQ(run.err, row.err);
+        EXPECT_FALSE(std::filesystem::exists(setup.logPath()));
+    }
+}
+
+TEST(SetupEntry, WithoutTheAcceptSwitchTheMissingWizardIsAnError) {
+    SetupProcess setup;
+    const Outcome run = setup.run({});
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_EQ(run.out, "");
+    EXPECT_TRUE(std::regex_match(run.err, std::regex("Error: [^\n]*graphical setup is not part of this build[^\n]*")))
+        << run.err;
+}
+
+TEST(SetupEntry, CommandLineModeOpensTheLogAndNeedsNoDisplay) {
+    SetupProcess setup;
+    const Outcome run = setup.run({"--acceptEulaAndAutoInstall"});
+    const std::string text = readText(setup.logPath());
+    ASSERT_EQ(text.substr(0, 3), "\xEF\xBB\xBF");
+    // what the log shows is what standard error shows, behind a timestamp
+    ASSERT_FALSE(run.err.empty());
+    EXPECT_EQ(run.out, "");
+    std::string fileText = run.err;
+    for (size_t at = 0; (at = fileText.find('\n', at)) != std::string::npos; at += 2)
+        fileText.replace(at, 1, "\r\n");
+    EXPECT_TRUE(std::regex_match(text.substr(3, 20), std::regex(R"(\d{4}-\d\d-\d\d \d\d:\d\d:\d\d )"))) << text;
+    EXPECT_EQ(text.substr(3 + 20), fileText);
+}
+
+TEST(SetupEntry, ClosedStandardStreamsAreNeverTakenByTheLog) {
+    const struct {
+        const char* name;
+        bool closeOutput;
+        bool closeError;
+    } rows[] = {
+        {"standard output closed", true, false},
+        {"standard error closed", false, true},
+        {"both closed", true, true},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        SetupProcess setup;
+        const Outcome run = setup.run({"--acceptEulaAndAutoInstall"}, row.closeOutput, row.closeError);
+        EXPECT_EQ(run.exitCode, 1);
+        const std::string text = readText(setup.logPath());
+        // the mark and one stamped message, never a message written as console text into the file
+        EXPECT_TRUE(std::regex_match(text, std::regex("\xEF\xBB\xBF" R"(\d{4}-\d\d-\d\d \d\d:\d\d:\d\d Error: [^\r\n]*\r\n)")))
+            << text;
+    }
+}
+
+TEST(SetupEntry, UnattendedAssertionAndCriticalErrorUnderADisplayGoToStandardErrorAndTheRunGoesOn) {
+    Ostrel::Test::VirtualScreen screen;
+    if (screen.display().empty())
+        GTEST_SKIP() << "Xvfb could not be started";
+    TempFolder scratch;
+    TempFolder home;
+    const std::string env = "env -i PATH=/usr/bin:/bin LANG=C HOME=" + home.path() + " XDG_CONFIG_HOME=" + home.path() +
+                            " XDG_CACHE_HOME=" + home.path() + " XDG_DATA_HOME=" + home.path() +
+                            " XDG_RUNTIME_DIR=" + home.path() + " OSTREL_PREFIX=" + scratch.path() +
+                            " DISPLAY=" + screen.display() + " ";
+    // what an empty screen shows already (xdotool counts a window of the server's own)
+    const std::string search = "DISPLAY=" + screen.display() + " xdotool search --onlyvisible --name '.*' 2>/dev/null";
+    std::string before;
+    Ostrel::Test::runCommand(search, &before);
+    // the helper holds its state until its input ends: meanwhile no window may be mapped
+    const std::string fifo = scratch / "input";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const std::string command = env + OSTREL_UNATTENDEDASSERT + " < " + fifo + " > " + (scratch / "out") + " 2> " +
+                                (scratch / "err") + "; echo $? > " + (scratch / "rc");
+    FILE* background = ::popen(("sh -c '" + command + "' &").c_str(), "r");
+    ASSERT_NE(background, nullptr);
+    const int input = ::open(fifo.c_str(), O_WRONLY);
+    ASSERT_GE(input, 0);
+    for (int i = 0; i < 200 && readText(scratch / "out") != "asserted\n"; ++i)
+        ::usleep(50 * 1000);
+    ASSERT_EQ(readText(scratch / "out"), "asserted\n") << readText(scratch / "err");
+    std::string during;
+    Ostrel::Test::runCommand(search, &during);
+    EXPECT_EQ(during, before);
+    ::close(input);
+    ::pclose(background);
+    for (int i = 0; i < 200 && readText(scratch / "rc").empty(); ++i)
+        ::usleep(50 * 1000);
+    EXPECT_EQ(readText(scratch / "rc"), "0\n");
+    EXPECT_EQ(readText(scratch / "out"), "asserted\nrun goes on\n");
+    const std::string err = readText(scratch / "err");
+    EXPECT_NE(err.find("!!! CASSERT fired:"), std::string::npos) << err;
+    EXPECT_NE(err.find("Condition: one == 2"), std::string::npos) << err;
+    EXPECT_NE(err.find("Ostrel Installer Critical error: a box nobody sees\n"), std::string::npos) << err;
+}
