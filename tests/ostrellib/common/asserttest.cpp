@@ -6,6 +6,7 @@
 
 #include "ostrellib/common/exception.h"
 #include "ostrellib/common/lib.h"
+#include "tests/support/capture.h"
 #include "tests/support/tempfolder.h"
 
 #include <gmock/gmock.h>
@@ -41,22 +42,7 @@ std::string readFile(const std::string& path) {
     return text.str();
 }
 
-// What the body writes to standard error.
-template <typename Body>
-std::string standardErrorOf(Body body) {
-    Test::TempFolder folder;
-    const std::string path = folder / "stderr";
-    const int file = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-    std::fflush(stderr);
-    const int saved = ::dup(STDERR_FILENO);
-    ::dup2(file, STDERR_FILENO);
-    ::close(file);
-    body();
-    std::fflush(stderr);
-    ::dup2(saved, STDERR_FILENO);
-    ::close(saved);
-    return readFile(path);
-}
+using Ostrel::Test::standardErrorOf;
 
 std::string utf8(const String& text) { return text.toUtf8().get(); }
 

@@ -3,7 +3,7 @@
 // What the image tests share: running the real peers (oiiotool, ImageMagick, Python's OpenImageIO
 // and colormath), this folder's scripts, and reading a file's bytes.
 
-#include <sys/wait.h>
+#include "tests/support/command.h"
 
 #include <cstdio>
 #include <fstream>
@@ -17,22 +17,6 @@ namespace Ostrel::Test {
 inline std::string imageTestDir() {
     const std::string file = __FILE__;
     return file.substr(0, file.find_last_of('/'));
-}
-
-// Runs a shell command; its exit status, and its standard output into output.
-inline int runCommand(const std::string& command, std::string* output = nullptr) {
-    FILE* pipe = ::popen(command.c_str(), "r");
-    if (!pipe)
-        return -1;
-    std::string text;
-    char buffer[65536];
-    size_t got = 0;
-    while ((got = std::fread(buffer, 1, sizeof buffer, pipe)) > 0)
-        text.append(buffer, got);
-    const int status = ::pclose(pipe);
-    if (output)
-        *output = text;
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
 // One of this folder's Python peers, run by the system's Python.

@@ -3,6 +3,7 @@
 
 #include "ostrellib/platform/criticalerror.h"
 
+#include "tests/support/capture.h"
 #include "tests/support/tempfolder.h"
 
 #include <gtest/gtest.h>
@@ -19,23 +20,7 @@ using Ostrel::Test::TempFolder;
 
 namespace {
 
-// What the body writes to standard error.
-template <typename Body>
-std::string standardErrorOf(Body body) {
-    TempFolder folder;
-    const std::string path = folder / "stderr";
-    const int file = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-    const int saved = ::dup(STDERR_FILENO);
-    ::dup2(file, STDERR_FILENO);
-    ::close(file);
-    body();
-    ::dup2(saved, STDERR_FILENO);
-    ::close(saved);
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
+using Ostrel::Test::standardErrorOf;
 
 } // namespace
 

@@ -6,6 +6,7 @@
 #include "ostrellib/platform/process.h"
 #include "ostrellib/platform/systeminfo.h"
 #include "tests/ostrellib/platform/childrun.h"
+#include "tests/support/command.h"
 #include "tests/support/filetext.h"
 #include "tests/support/scopedenv.h"
 #include "tests/support/tempfolder.h"
@@ -72,17 +73,7 @@ char processState(pid_t pid) {
     return close == std::string::npos || close + 2 >= stat.size() ? '?' : stat[close + 2];
 }
 
-std::string commandOutput(const std::string& command) {
-    std::string output;
-    FILE* pipe = ::popen(command.c_str(), "r");
-    char buffer[4096];
-    size_t got = 0;
-    while (pipe && (got = std::fread(buffer, 1, sizeof buffer, pipe)) > 0)
-        output.append(buffer, got);
-    if (pipe)
-        ::pclose(pipe);
-    return output;
-}
+using Ostrel::Test::commandOutput;
 
 // pid -> executable, for the processes ps shows that are not zombies and have an executable.
 std::map<std::string, std::string> psExecutables() {

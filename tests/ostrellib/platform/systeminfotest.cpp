@@ -7,6 +7,7 @@
 #include "ostrellib/platform/systeminfo.h"
 #include "ostrellib/thread/threadutils.h"
 #include "tests/ostrellib/platform/childrun.h"
+#include "tests/support/command.h"
 #include "tests/support/filetext.h"
 #include "tests/support/scopedenv.h"
 #include "tests/support/tempfolder.h"
@@ -276,18 +277,7 @@ TEST(SystemInfo, CpuNameOfANewMachineIsTheKernelsModelName) {
 // ---- computer and topology ----------------------------------------------------------------------
 
 namespace {
-std::string commandOutput(const std::string& command) {
-    std::string output;
-    FILE* pipe = ::popen(command.c_str(), "r");
-    if (!pipe)
-        return output;
-    char buffer[4096];
-    size_t got = 0;
-    while ((got = std::fread(buffer, 1, sizeof buffer, pipe)) > 0)
-        output.append(buffer, got);
-    ::pclose(pipe);
-    return output;
-}
+using Ostrel::Test::commandOutput;
 } // namespace
 
 TEST(SystemInfo, ComputerNameIsTheHostNamesNetbiosForm) {

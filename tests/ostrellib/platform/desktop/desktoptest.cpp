@@ -9,6 +9,7 @@
 #include "ostrellib/platform/criticalerror.h"
 #include "ostrellib/platform/userpresence.h"
 #include "tests/ostrellib/platform/desktop/desktopgui.h"
+#include "tests/support/capture.h"
 
 #include <gmock/gmock.h>
 
@@ -24,26 +25,6 @@ using namespace Ostrel;
 using namespace Ostrel::Test;
 
 namespace {
-
-// What the body writes to standard error.
-template <typename Body>
-std::string standardErrorOf(Body body) {
-    TempFolder folder;
-    const std::string path = folder / "stderr";
-    const int file = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-    std::fflush(stderr);
-    const int saved = ::dup(STDERR_FILENO);
-    ::dup2(file, STDERR_FILENO);
-    ::close(file);
-    body();
-    std::fflush(stderr);
-    ::dup2(saved, STDERR_FILENO);
-    ::close(saved);
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
 
 void touch(const std::string& path) { std::ofstream(path) << "x"; }
 
