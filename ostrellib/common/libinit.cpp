@@ -5,6 +5,7 @@
 #include "ostrellib/platform/host/stacktrace.h"
 #include "ostrellib/thread/mainthread.h"
 #include "ostrellib/utility/commandline.h"
+#include "ostrellib/utility/linefont.h"
 #include "ostrellib/utility/translationtable.h"
 
 namespace Ostrel::Detail {
@@ -47,6 +48,7 @@ constexpr LoadStep kLoadSteps[] = {
     {"stack walker", warmUpStackTraces, nullptr},
     {"translation table release", nullptr, TranslationTable::shutdown},
     {"command-line gap", makeCommandLineGap, releaseCommandLineGap},
+    {"text-rendering tables", gatherLineFontGlyphs, nullptr},
     {"main thread", rememberMainThread, nullptr},
     {"program module", rememberProgramModule, nullptr},
     {"main-thread queues", createMainThreadQueues, nullptr},

@@ -239,8 +239,9 @@ TEST(Memory, LoadTimeSetUpRanFirst) {
     // The reserve comes first, as every later step allocates; then the library's objects in order.
     const char* const* steps = Detail::loadStepsRun();
     const char* const expected[] = {"memory reserve", "stack walker", "translation table release", "command-line gap",
-                                    "main thread", "program module", "main-thread queues", "assertion state"};
-    for (int i = 0; i < 8; ++i) {
+                                    "text-rendering tables", "main thread", "program module", "main-thread queues",
+                                    "assertion state"};
+    for (int i = 0; i < 9; ++i) {
         ASSERT_NE(steps[i], nullptr);
         EXPECT_STREQ(steps[i], expected[i]);
     }
