@@ -1,0 +1,12 @@
+// The drawing tests' one GUI for the process.
+
+#include "tests/ostrellib/platform/drawing/drawinggui.h"
+
+#if defined(__SANITIZE_ADDRESS__)
+// GTK's libraries keep caches of their own at exit; tests/lsan.supp names them.
+extern "C" const char* __lsan_default_options() { return "suppressions=" OSTREL_LSAN_SUPPRESSIONS; }
+#endif
+
+namespace {
+[[maybe_unused]] testing::Environment* const s_gui = testing::AddGlobalTestEnvironment(new Ostrel::Test::DrawingGui);
+} // namespace
