@@ -15,8 +15,10 @@ packages=(
   xvfb
   libwxgtk3.2-dev
   librapidxml-dev libxml2-utils
+  procps
   clang libclang-rt-dev
   libopenimageio-dev openimageio-tools python3-openimageio python3-numpy python3-colormath imagemagick
+  libtbb-dev
 )
 
 missing=()

@@ -13,7 +13,7 @@
 
 #include "ostrellib/common/stop.h"
 #include "ostrellib/platform/assertdialog.h"
-#include "ostrellib/containers/expected.h"
+#include "ostrellib/platform/systeminfo.h"
 #include "ostrellib/platform/userpresence.h"
 #include "ostrellib/thread/lock.h"
 #include "ostrellib/thread/recursivelock.h"
@@ -27,10 +27,6 @@
 #include <utility>
 
 namespace Ostrel {
-
-// The system information's text of the running system (platform/systeminfo.h). Weak until that
-// part joins the build; the report then leaves the text empty.
-[[gnu::weak]] Expected<String, String> getOsInfoString();
 
 namespace {
 
@@ -106,9 +102,7 @@ String AssertParameters::toString() const {
            << String::fromAscii(condition);
     if (values != nullptr)
         report << L"\nParameters: " << parameterNames << L"\nValues:     " << values->str();
-    report << L"\nBuild timestamp: " << buildTimestamp() << L", OS: ";
-    if (&getOsInfoString != nullptr)
-        report << getOsInfoString().value();
+    report << L"\nBuild timestamp: " << buildTimestamp() << L", OS: " << getOsInfoString().value();
     return String(report.str().c_str());
 }
 

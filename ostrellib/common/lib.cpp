@@ -10,6 +10,7 @@
 #include "ostrellib/platform/winapi.h"
 #include "ostrellib/platform/windowmessages.h"
 #include "ostrellib/thread/mainthread.h"
+#include "ostrellib/thread/scheduler.h"
 #include "ostrellib/utility/translationtable.h"
 
 #include <atomic>
@@ -28,9 +29,11 @@ constexpr LifeStep kStartSteps[] = {
     {"hidden main-thread window", Detail::startMainThreadDispatch},
     {"GDI+ start", WinApi::startupGdiplus},
     {"assertion dialog class", Detail::registerAssertDialogClass},
+    {"global task scheduler", Detail::startGlobalScheduler},
 };
 constexpr LifeStep kStopSteps[] = {
     {"translation table release", TranslationTable::shutdown},
+    {"global task scheduler", Detail::stopGlobalScheduler},
     {"GDI+ stop", WinApi::shutdownGdiplus},
     {"assertion dialog class", Detail::unregisterAssertDialogClass},
     {"hidden main-thread window", Detail::stopMainThreadDispatch},

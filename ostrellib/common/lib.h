@@ -18,10 +18,11 @@
 namespace Ostrel::Lib {
 
 // Always true. The call that finds the count at 0 creates the hidden main-thread window, starts
-// GDI+ and registers the assertion dialog's class.
+// GDI+, registers the assertion dialog's class and creates the global task scheduler.
 OSTRELLIB_API bool startup();
-// The call that brings the count from 1 to 0 releases the translation table, stops GDI+,
-// unregisters the assertion dialog's class and destroys the hidden window, in that order.
+// The call that brings the count from 1 to 0 releases the translation table, destroys the global
+// task scheduler, stops GDI+, unregisters the assertion dialog's class and destroys the hidden
+// window, in that order.
 OSTRELLIB_API void shutdown();
 
 // Dispatches one waiting message of the calling thread's queue or, on the main thread with the GUI

@@ -3,8 +3,10 @@
 #include "ostrellib/common/assert.h"
 #include "ostrellib/common/memory.h"
 #include "ostrellib/platform/host/stacktrace.h"
+#include "ostrellib/platform/processorcheck.h"
 #include "ostrellib/thread/mainthread.h"
 #include "ostrellib/utility/commandline.h"
+#include "ostrellib/utility/functiontracer.h"
 #include "ostrellib/utility/linefont.h"
 #include "ostrellib/utility/translationtable.h"
 
@@ -24,7 +26,9 @@ struct LoadStep {
 // The load order. At load the steps run from the top, before any ordinary static initialiser of
 // the library; at unload the unload functions of the steps that ran run from the bottom, after the
 // library's static destructors.
-//   memory reserve    First (only the processor check runs before the library's steps): every later
+//   processor check   First: on a processor the library cannot run on, nothing else may run (the
+//                     process ends there).
+//   memory reserve    Next, before the library's own steps: every later
 //                     step allocates, and a failure in any of them or in a static initialiser then
 //                     finds a block to give back while its report is built. It also makes the lock
 //                     of the allocator's failure path. Released last, so a static destructor or an
@@ -44,9 +48,11 @@ struct LoadStep {
 //                     No unload step: threads still running at exit may queue calls while the
 //                     library unloads.
 constexpr LoadStep kLoadSteps[] = {
+    {"processor check", checkProcessorAtLoad, nullptr},
     {"memory reserve", fillMemoryReserve, releaseMemoryReserve},
     {"stack walker", warmUpStackTraces, nullptr},
     {"translation table release", nullptr, TranslationTable::shutdown},
+    {"function tracer clean-up", startFunctionTracer, releaseFunctionTracer},
     {"command-line gap", makeCommandLineGap, releaseCommandLineGap},
     {"text-rendering tables", gatherLineFontGlyphs, nullptr},
     {"main thread", rememberMainThread, nullptr},

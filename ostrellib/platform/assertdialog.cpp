@@ -45,13 +45,6 @@ enum ControlId : int {
 
 wxString wxText(const String& text) { return wxString::FromUTF8(text.toUtf8().get()); }
 
-// Lets the GUI send what it still holds for the server (a window's unmapping): a turn of its loop
-// flushes the connection.
-void flushGui() {
-    for (int turns = 0; WinApi::runGuiIteration() && turns < 100; ++turns) {
-    }
-}
-
 void writeToStandardError(const std::string& text) {
     std::fwrite(text.data(), 1, text.size(), stderr);
     std::fflush(stderr);
@@ -151,7 +144,7 @@ bool showAssertWindow(const String& report) {
         else
         {
             wxMessageBox(wxText(text), wxT("Ostrel Assert"), wxOK);
-            flushGui();
+            WinApi::flushGui();
         }
         return true;
     }
@@ -166,7 +159,7 @@ bool showAssertWindow(const String& report) {
     const bool ignoreThis = dialog->result() == 2;
     // Outside its own handlers now, so it can go at once.
     delete dialog;
-    flushGui();
+    WinApi::flushGui();
     return ignoreThis;
 }
 

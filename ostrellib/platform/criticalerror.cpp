@@ -1,7 +1,10 @@
 #include "ostrellib/platform/criticalerror.h"
 
+#include "ostrellib/platform/userpresence.h"
+
 #include <cstdio>
 #include <string>
+#include <wx/msgdlg.h>
 
 namespace Ostrel {
 
@@ -16,6 +19,14 @@ void showCriticalErrorMessage(const String& caption, const String& text) {
     line += '\n';
     std::fwrite(line.data(), 1, line.size(), stderr);
     std::fflush(stderr);
+    // The box only where somebody can answer it: GTK is not touched off the main thread.
+    if (WinApi::nobodyAnswers())
+        return;
+    const wxString message = text.isEmpty() ? wxString() : wxString::FromUTF8(text.toUtf8().get());
+    const wxString title = caption.isEmpty() ? wxString() : wxString::FromUTF8(caption.toUtf8().get());
+    wxMessageDialog box(nullptr, message, title, wxOK | wxICON_ERROR);
+    box.ShowModal();
+    WinApi::flushGui();
 }
 
 } // namespace Ostrel

@@ -6,8 +6,10 @@
 //
 //     showCriticalErrorMessage(u"Error", String::fromUtf8(error.what()));
 //
-// On this machine it writes the caption, ": ", the text and a line end to standard error, as a
-// message box nobody answers does, and returns.
+// On this machine it always writes the caption, ": ", the text and a line end to standard error, as
+// a message box nobody answers does; on the main thread with the GUI running, and unless the no-user
+// switch is set (userpresence.h), it then shows a modal message box (the caption as title, one OK
+// button, the error icon) and returns when it is closed.
 
 #include "ostrellib/common/api.h"
 #include "ostrellib/containers/string.h"

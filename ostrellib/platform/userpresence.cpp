@@ -34,3 +34,13 @@ bool runGuiIteration() {
 }
 
 } // namespace Ostrel::WinApi
+
+namespace Ostrel::WinApi {
+
+void flushGui() {
+    // At least one turn: each one flushes the connection to the display before it looks for events.
+    for (int turns = 0; runGuiIteration() && turns < 100; ++turns) {
+    }
+}
+
+} // namespace Ostrel::WinApi

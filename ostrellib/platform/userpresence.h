@@ -27,4 +27,8 @@ OSTRELLIB_API bool nobodyAnswers();
 // without waiting; false when none was pending (or there is no GUI here).
 OSTRELLIB_API bool runGuiIteration();
 
+// Runs the GUI's pending events, which sends what it still holds for the display (a window that
+// was just hidden stays on the screen until then). Nothing without a GUI here.
+OSTRELLIB_API void flushGui();
+
 } // namespace Ostrel::WinApi

@@ -7,6 +7,7 @@
 #include "ostrellib/platform/host/drivepath.h"
 #include "ostrellib/platform/host/files.h"
 #include "ostrellib/platform/host/host.h"
+#include "ostrellib/platform/host/linux.h"
 #include "ostrellib/platform/host/winerror.h"
 
 #include <cstdlib>
@@ -42,43 +43,8 @@ bool sameGuid(const FolderGuid& a, const FolderGuid& b) {
     return a.data1 == b.data1 && a.data2 == b.data2 && a.data3 == b.data3 && std::memcmp(a.data4, b.data4, 8) == 0;
 }
 
-bool equalAsciiNoCase(std::string_view a, std::string_view b) {
-    if (a.size() != b.size())
-        return false;
-    for (size_t i = 0; i < a.size(); ++i) {
-        char x = a[i], y = b[i];
-        if (x >= 'A' && x <= 'Z')
-            x = char(x - 'A' + 'a');
-        if (y >= 'A' && y <= 'Z')
-            y = char(y - 'A' + 'a');
-        if (x != y)
-            return false;
-    }
-    return true;
-}
-
 // The test switch: true when name is listed in OSTREL_TEST_ABSENT_FOLDERS.
-bool reportedAbsent(std::string_view name) {
-    const char* value = std::getenv("OSTREL_TEST_ABSENT_FOLDERS");
-    if (!value)
-        return false;
-    const std::string_view list(value);
-    size_t start = 0;
-    while (start <= list.size()) {
-        size_t end = list.find_first_of(",;", start);
-        if (end == std::string_view::npos)
-            end = list.size();
-        std::string_view item = list.substr(start, end - start);
-        while (!item.empty() && item.front() == ' ')
-            item.remove_prefix(1);
-        while (!item.empty() && item.back() == ' ')
-            item.remove_suffix(1);
-        if (equalAsciiNoCase(item, name))
-            return true;
-        start = end + 1;
-    }
-    return false;
-}
+bool reportedAbsent(std::string_view name) { return Linux::switchListsName("OSTREL_TEST_ABSENT_FOLDERS", name); }
 
 std::string loginName() {
     std::vector<char> buffer(16384);

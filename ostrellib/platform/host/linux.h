@@ -5,6 +5,7 @@
 
 #include <cerrno>
 #include <cstddef>
+#include <cstdlib>
 #include <fcntl.h>
 #include <string>
 #include <string_view>
@@ -116,6 +117,35 @@ inline void syncFolder(const std::string& folder) {
     Fd dir(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (dir.valid())
         ::fsync(dir.get());
+}
+
+// Test switches that list names: true when the variable's value lists name (items separated by ","
+// or ";", blanks around them ignored, compared without regard to ASCII case). Read at each call;
+// allocates nothing.
+inline bool switchListsName(const char* variable, std::string_view name) {
+    const char* value = std::getenv(variable);
+    if (!value)
+        return false;
+    auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; };
+    const std::string_view list(value);
+    size_t start = 0;
+    while (start <= list.size()) {
+        size_t end = list.find_first_of(",;", start);
+        if (end == std::string_view::npos)
+            end = list.size();
+        std::string_view item = list.substr(start, end - start);
+        while (!item.empty() && item.front() == ' ')
+            item.remove_prefix(1);
+        while (!item.empty() && item.back() == ' ')
+            item.remove_suffix(1);
+        bool equal = item.size() == name.size();
+        for (size_t i = 0; equal && i < item.size(); ++i)
+            equal = lower(item[i]) == lower(name[i]);
+        if (equal)
+            return true;
+        start = end + 1;
+    }
+    return false;
 }
 
 } // namespace Ostrel::Host::Linux

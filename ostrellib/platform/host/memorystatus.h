@@ -15,7 +15,9 @@ struct MemoryStatus {
 };
 MemoryStatus globalMemoryStatus();
 
-// K32GetProcessMemoryInfo for the current process: its private committed bytes (PagefileUsage).
+// K32GetProcessMemoryInfo for the current process: its private committed bytes (PagefileUsage)
+// and their peak (PeakPagefileUsage), never below the current figure.
 uint64_t processPagefileUsage();
+uint64_t processPeakPagefileUsage();
 
 } // namespace Ostrel::Host

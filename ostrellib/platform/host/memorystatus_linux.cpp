@@ -1,6 +1,8 @@
 // Stands for GlobalMemoryStatusEx and for the process memory counters of K32GetProcessMemoryInfo.
 // The figures come from /proc; the out-of-memory report reads them while the heap is exhausted, so
-// the files are read into buffers on the stack and nothing here allocates.
+// the files are read into buffers on the stack and nothing here allocates. The system's figures
+// are hardware files (hardwarefiles.h: a test may present another machine's /proc/meminfo); the
+// process's own never are.
 //
 // Which /proc field stands for which Windows figure:
 //   totalPhysical  <- MemTotal of /proc/meminfo
@@ -10,8 +12,12 @@
 //   committed      <- Committed_AS of /proc/meminfo (Linux overcommits, so it may exceed the limit)
 //   PagefileUsage  <- VmData + VmStk of /proc/self/status (private writable data and stack, the
 //                     memory that Linux charges to the commit total for this process)
+//   PeakPagefileUsage <- VmPeak of /proc/self/status (the peak of the whole address space: the
+//                     kernel keeps no peak of the private part alone, and the whole holds it, so the
+//                     peak is never below PagefileUsage and stays up after a large block is freed)
 
 #include "ostrellib/platform/host/memorystatus.h"
+#include "ostrellib/platform/host/hardwarefiles.h"
 #include "ostrellib/platform/host/linux.h"
 
 #include <cstring>
@@ -58,9 +64,10 @@ uint64_t fieldBytes(const char* text, const char* name) {
 } // namespace
 
 MemoryStatus globalMemoryStatus() {
+    char path[4096];
     char text[8192];
     MemoryStatus status;
-    if (!readProcFile("/proc/meminfo", text, sizeof text))
+    if (!hardwareFilePath("/proc/meminfo", path, sizeof path) || !readProcFile(path, text, sizeof text))
         return status;
     status.totalPhysical = fieldBytes(text, "MemTotal");
     status.totalPageFile = status.totalPhysical + fieldBytes(text, "SwapTotal");
@@ -73,6 +80,15 @@ uint64_t processPagefileUsage() {
     if (!readProcFile("/proc/self/status", text, sizeof text))
         return 0;
     return fieldBytes(text, "VmData") + fieldBytes(text, "VmStk");
+}
+
+uint64_t processPeakPagefileUsage() {
+    char text[8192];
+    if (!readProcFile("/proc/self/status", text, sizeof text))
+        return 0;
+    const uint64_t peak = fieldBytes(text, "VmPeak");
+    const uint64_t current = fieldBytes(text, "VmData") + fieldBytes(text, "VmStk");
+    return peak > current ? peak : current;
 }
 
 } // namespace Ostrel::Host

@@ -7,7 +7,13 @@
 // and "default" (no elevation possible) otherwise. Group memberships such as sudo or wheel are not
 // consulted: whether the helper then grants the request is its own decision.
 
+#include <string>
+
 namespace Ostrel::Host {
+
+// The elevation helper's path: the first executable pkexec in an absolute folder of PATH (/usr/bin
+// when PATH is unset). False when there is none.
+bool findElevationHelper(std::string& path);
 
 enum class TokenElevationType {
     Default = 1,

@@ -20,7 +20,9 @@ bool isExecutableFile(const std::string& path) {
     return ::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode) && ::access(path.c_str(), X_OK) == 0;
 }
 
-bool elevationHelperInstalled() {
+} // namespace
+
+bool findElevationHelper(std::string& path) {
     const char* variable = std::getenv("PATH");
     const std::string_view folders = variable ? variable : "/usr/bin";
     size_t start = 0;
@@ -30,14 +32,14 @@ bool elevationHelperInstalled() {
             end = folders.size();
         const std::string_view folder = folders.substr(start, end - start);
         // only absolute folders: an empty or relative PATH entry would name the working folder
-        if (!folder.empty() && folder[0] == '/' && isExecutableFile(std::string(folder) + "/pkexec"))
+        if (!folder.empty() && folder[0] == '/' && isExecutableFile(std::string(folder) + "/pkexec")) {
+            path = std::string(folder) + "/pkexec";
             return true;
+        }
         start = end + 1;
     }
     return false;
 }
-
-} // namespace
 
 bool isAdministratorsMember(bool& member) {
     member = ::geteuid() == 0;
@@ -50,7 +52,8 @@ bool queryTokenElevation(TokenElevationInfo& info) {
         info.type = TokenElevationType::Full;
     } else {
         info.elevated = false;
-        info.type = elevationHelperInstalled() ? TokenElevationType::Limited : TokenElevationType::Default;
+        std::string helper;
+        info.type = findElevationHelper(helper) ? TokenElevationType::Limited : TokenElevationType::Default;
     }
     return true;
 }

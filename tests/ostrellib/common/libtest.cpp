@@ -23,8 +23,10 @@ std::vector<std::string> names(const char* const* steps) {
     return result;
 }
 
-const std::vector<std::string> kStartOrder = {"hidden main-thread window", "GDI+ start", "assertion dialog class"};
-const std::vector<std::string> kStopOrder = {"translation table release", "GDI+ stop", "assertion dialog class",
+const std::vector<std::string> kStartOrder = {"hidden main-thread window", "GDI+ start", "assertion dialog class",
+                                                  "global task scheduler"};
+const std::vector<std::string> kStopOrder = {"translation table release", "global task scheduler", "GDI+ stop",
+                                                 "assertion dialog class",
                                                  "hidden main-thread window"};
 
 } // namespace

@@ -236,12 +236,13 @@ TEST(Memory, StackTraceNamesExportedFunctionsOnly) {
 }
 
 TEST(Memory, LoadTimeSetUpRanFirst) {
-    // The reserve comes first, as every later step allocates; then the library's objects in order.
+    // The processor check, then the reserve, as every later step allocates; then the library's
+    // objects in order.
     const char* const* steps = Detail::loadStepsRun();
-    const char* const expected[] = {"memory reserve", "stack walker", "translation table release", "command-line gap",
-                                    "text-rendering tables", "main thread", "program module", "main-thread queues",
-                                    "assertion state"};
-    for (int i = 0; i < 9; ++i) {
+    const char* const expected[] = {"processor check", "memory reserve", "stack walker", "translation table release",
+                                    "function tracer clean-up", "command-line gap", "text-rendering tables",
+                                    "main thread", "program module", "main-thread queues", "assertion state"};
+    for (int i = 0; i < 11; ++i) {
         ASSERT_NE(steps[i], nullptr);
         EXPECT_STREQ(steps[i], expected[i]);
     }

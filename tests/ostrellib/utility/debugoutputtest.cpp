@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <regex>
 #include <set>
 #include <sstream>
 #include <string>
@@ -145,4 +146,20 @@ TEST_F(DebugOutput, MessagesOfThreadsStayWhole) {
     EXPECT_EQ(count, 800);
     EXPECT_EQ(seen.size(), 800u);
     EXPECT_EQ(seen.count("thread 7 message 99 "), 1u);
+}
+
+TEST_F(DebugOutput, ElapsedTimeLineEndsWithTheMilliseconds) {
+    const Ostrel::Test::ChildResult child = run("elapsed", kFlagCode, {{"OSTREL_DEBUG_OUTPUT", ""}});
+    ASSERT_EQ(child.exitCode, 0) << child.err;
+    std::smatch match;
+    ASSERT_TRUE(std::regex_match(child.err, match,
+                                 std::regex("#OSTREL \\(\\d+:\\d+:\\d+\\)  >>>  Function call:  "
+                                            "Ostrel::Test::sleepThirty took (\\d+) ms\\.\n")))
+        << child.err;
+    EXPECT_GE(std::stoi(match[1]), 30);
+
+    const Ostrel::Test::ChildResult silent = run("elapsed", "", {{"OSTREL_DEBUG_OUTPUT", ""}});
+    ASSERT_EQ(silent.exitCode, 0) << silent.err;
+    EXPECT_EQ(silent.out, "flag 0\n");
+    EXPECT_EQ(silent.err, "");
 }

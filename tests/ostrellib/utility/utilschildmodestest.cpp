@@ -3,11 +3,13 @@
 // and set up), prints its findings on standard output and exits.
 
 #include "ostrellib/containers/string.h"
+#include "ostrellib/utility/functiontracer.h"
 #include "ostrellib/utility/utils.h"
 
 #include "tests/support/utf8.h"
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -98,6 +100,25 @@ int debugThreadsMode() {
     return 0;
 }
 
+// One traced call, then two dumps: the files of a process's first dumps.
+int tracerMode() {
+    { Detail::FunctionTracer tracer("child", "main"); }
+    dumpTraces();
+    dumpTraces();
+    return 0;
+}
+
+// A timed scope of 30 ms.
+int elapsedMode() {
+    std::printf("flag %d\n", Utils::isDevelopmentEnviro() ? 1 : 0);
+    std::fflush(stdout);
+    {
+        Detail::FunctionElapsedTime timing("Function call: ", "Ostrel::Test::sleepThirty");
+        std::this_thread::sleep_for(std::chrono::milliseconds(30));
+    }
+    return 0;
+}
+
 int runChildModeIfAsked() {
     const char* mode = std::getenv("OSTREL_UTILS_CHILD");
     if (mode == nullptr || *mode == '\0')
@@ -109,6 +130,7 @@ int runChildModeIfAsked() {
     static const Mode modes[] = {
         {"paths", pathsMode},           {"calendar", calendarMode}, {"locale", localeMode},
         {"fontscale", fontScaleMode},   {"debug", debugMode},       {"debug-threads", debugThreadsMode},
+        {"tracer", tracerMode},         {"elapsed", elapsedMode},
     };
     int code = 125;
     for (const Mode& entry : modes)
