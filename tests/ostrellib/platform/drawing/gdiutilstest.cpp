@@ -153,9 +153,10 @@ TEST_F(GdiUtilsGui, PicturesFromResourcesOverTheBackground) {
     EXPECT_EQ(at(checker->ConvertToImage(), 1, 0), (Colour{255, 255, 255}));
 
     // Missing, empty, not a picture: empty results, and no message box (the test would hang on one).
+    const size_t windows = wxTopLevelWindows.size();
     for (unsigned id : {200u, 203u, 204u, 999999u})
         EXPECT_FALSE(GdiUtils::loadBitmapFromResource(id, nullptr, background)) << id;
-    EXPECT_TRUE(wxTopLevelWindows.IsEmpty());
+    EXPECT_EQ(wxTopLevelWindows.size(), windows);
 }
 
 TEST_F(GdiUtilsGui, OffTheMainThreadNothingIsMade) {
