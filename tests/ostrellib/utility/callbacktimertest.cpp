@@ -54,10 +54,10 @@ public:
         int argc = 1;
         s_running = wxEntryStart(argc, argv);
 #ifdef OSTREL_TIMER_GUI
-        s_running = s_running && wxTheApp->IsGUI();
+        s_running = s_running && wxAppConsole::GetInstance()->IsGUI();
 #endif
         if (s_running) {
-            m_loop.reset(wxTheApp->GetTraits()->CreateEventLoop());
+            m_loop.reset(wxAppConsole::GetInstance()->GetTraits()->CreateEventLoop());
             wxEventLoopBase::SetActive(m_loop.get());
         }
     }
