@@ -50,6 +50,14 @@ void writeToStandardError(const std::string& text) {
     std::fflush(stderr);
 }
 
+// A store to address zero, so that the system's crash handling ends the process (and can take a
+// dump). The compiler cannot see that the address is zero; the sanitizers' null check is off here,
+// as it would end the process its own way.
+__attribute__((noinline, no_sanitize_undefined)) void crashForDump() {
+    volatile int32_t* volatile address = nullptr;
+    *address = 666;
+}
+
 class AssertDialog : public wxDialog {
 public:
     explicit AssertDialog(const String& report)
@@ -114,13 +122,9 @@ private:
             setIgnoreAllAsserts();
             answer(1);
             break;
-        case ID_CRASH: {
-            // A store the compiler cannot see is to address zero, so the system's crash handling
-            // ends the process (and can take a dump).
-            volatile int32_t* volatile address = nullptr;
-            *address = 666;
+        case ID_CRASH:
+            crashForDump();
             break;
-        }
         case ID_KILL:
             std::quick_exit(1);
         default:

@@ -42,10 +42,11 @@ TEST(Lib, NestedStartsOnlyCountAndTheLastShutdownStopsInItsOwnOrder) {
     EXPECT_EQ(Detail::startupCount(), 2);
     EXPECT_EQ(Detail::getHiddenWindow(), window); // the second start made nothing
 
+    const std::vector<std::string> stoppedBefore = names(Detail::shutdownStepsRun());
     Lib::shutdown();
     EXPECT_EQ(Detail::startupCount(), 1);
     EXPECT_EQ(Detail::getHiddenWindow(), window);
-    EXPECT_TRUE(names(Detail::shutdownStepsRun()).empty());
+    EXPECT_EQ(names(Detail::shutdownStepsRun()), stoppedBefore); // nothing stopped
 
     Lib::shutdown();
     EXPECT_EQ(Detail::startupCount(), 0);

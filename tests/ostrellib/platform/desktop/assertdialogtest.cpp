@@ -110,6 +110,24 @@ TEST_F(AssertDialog, StandsCentredAtItsSizeAndItsButtonsAnswer) {
     EXPECT_TRUE(openedAWindow([] { FAIL_HERE("another line"); }));
 }
 
+TEST_F(AssertDialog, ClosingTheWindowDismissesIt) {
+    REQUIRE_DESKTOP();
+    // A close request, as the close box sends it, from a main-thread call run by the window's loop;
+    // the assertion returns and is asked again next time.
+    auto assertion = [] { FAIL_HERE("closed"); };
+    bool closed = false;
+    Utils::executeInMainThread(
+        [&] {
+            for (wxWindow* window : wxTopLevelWindows)
+                if (window->GetLabel() == kTitle && window->IsShown())
+                    closed = window->Close();
+        },
+        Utils::ExecuteMainThread::ALWAYS_QUEUE);
+    assertion();
+    EXPECT_TRUE(closed);
+    EXPECT_TRUE(openedAWindow(assertion));
+}
+
 TEST_F(AssertDialog, IgnoreAllSilencesEveryLaterAssertion) {
     REQUIRE_DESKTOP();
     {

@@ -167,6 +167,30 @@ TEST_F(Desktop, OpenDialogStartsInTheFolderWithTheNameAndAnswersInDriveForm) {
     EXPECT_TRUE(folder.genericStr().isEmpty());
 }
 
+TEST_F(Desktop, AcceptedFoldersAndSeveralFilesComeBackInDriveFormInTheDialogsOrder) {
+    REQUIRE_DESKTOP();
+    ScopedPrefix prefix;
+    std::filesystem::create_directories(prefix.driveC() + "/curves");
+    for (const char* name : {"c.acv", "a.acv", "b.acv"})
+        touch(prefix.driveC() + "/curves/" + name);
+    Stack<Io::Path> many;
+    {
+        Driver driver([] { typeIntoDialog("Load curves", "ctrl+a Return"); });
+        many = Utils::multiFilenameOpenDlg(nullptr, u"Load curves", u"Curves (*.acv)|*.acv", Io::Path(u"C:/curves"));
+    }
+    ASSERT_EQ(many.size, 3);
+    EXPECT_EQ(many.data[0].genericStr(), String(u"C:/curves/a.acv"));
+    EXPECT_EQ(many.data[1].genericStr(), String(u"C:/curves/b.acv"));
+    EXPECT_EQ(many.data[2].genericStr(), String(u"C:/curves/c.acv"));
+
+    Io::Path folder;
+    {
+        Driver driver([] { typeIntoDialog("Pick folder", "Return"); });
+        folder = Utils::dirSelectDlg(nullptr, u"Pick folder", Io::Path(u"C:/curves"));
+    }
+    EXPECT_EQ(folder.genericStr(), String(u"C:/curves"));
+}
+
 TEST_F(Desktop, OnlyTheOverwriteFlagAsksBeforeReturningAnExistingFile) {
     REQUIRE_DESKTOP();
     ScopedPrefix prefix;
