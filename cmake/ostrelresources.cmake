@@ -1,10 +1,12 @@
-# Module resources: files of resource type "FILE" and string-table entries, built into one module
-# (a program or a shared library) at build time, where WinApi::getFileResourceData and
-# getStringResource of that module find them.
+# Module resources: files of resource type "FILE", string-table entries and raw data resources
+# (RT_RCDATA) by number, built into one module (a program or a shared library) at build time,
+# where WinApi::getFileResourceData, getStringResource and GdiUtils::loadBitmapFromResource of that
+# module find them.
 #
 #   ostrel_embed_resources(<target>
 #       FILE <name> <path> ...        # a "FILE" resource named <name> with the bytes of <path>
-#       STRING <id> <text> ...)       # the string resource <id> (a number) with <text>
+#       STRING <id> <text> ...        # the string resource <id> (a number) with <text>
+#       RCDATA <id> <path> ...)       # the raw data resource <id> (a number) with the bytes of <path>
 #
 # Each resource becomes one ELF note of owner "OSTREL" in the module's own note segment
 # (ostrellib/platform/host/resources.h gives the layout), assembled with .incbin from a generated
@@ -35,7 +37,7 @@ function(ostrel_embed_resources target)
   set(mode "")
   set(pending "")
   foreach(arg IN LISTS ARGN)
-    if(arg STREQUAL "FILE" OR arg STREQUAL "STRING")
+    if(arg STREQUAL "FILE" OR arg STREQUAL "STRING" OR arg STREQUAL "RCDATA")
       if(NOT pending STREQUAL "")
         message(FATAL_ERROR "ostrel_embed_resources(${target}): ${mode} ${pending} has no content")
       endif()
@@ -43,7 +45,7 @@ function(ostrel_embed_resources target)
       continue()
     endif()
     if(mode STREQUAL "")
-      message(FATAL_ERROR "ostrel_embed_resources(${target}): expected FILE or STRING before '${arg}'")
+      message(FATAL_ERROR "ostrel_embed_resources(${target}): expected FILE, STRING or RCDATA before '${arg}'")
     endif()
     if(pending STREQUAL "")
       set(pending "${arg}")
@@ -51,6 +53,12 @@ function(ostrel_embed_resources target)
     endif()
     if(mode STREQUAL "FILE")
       set(kind 1)
+      get_filename_component(source "${arg}" ABSOLUTE)
+    elseif(mode STREQUAL "RCDATA")
+      if(NOT pending MATCHES "^[0-9]+$")
+        message(FATAL_ERROR "ostrel_embed_resources(${target}): raw data id '${pending}' is not a number")
+      endif()
+      set(kind 3)
       get_filename_component(source "${arg}" ABSOLUTE)
     else()
       if(NOT pending MATCHES "^[0-9]+$")

@@ -10,6 +10,7 @@ packages=(
   libicu-dev icu-devtools
   libglib2.0-dev dbus-daemon
   xdotool xdg-utils python3-gi
+  xclip fonts-liberation python3-pil
   zlib1g-dev
   xvfb
   libwxgtk3.2-dev

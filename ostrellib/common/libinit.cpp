@@ -7,6 +7,7 @@
 #include "ostrellib/thread/mainthread.h"
 #include "ostrellib/utility/commandline.h"
 #include "ostrellib/utility/functiontracer.h"
+#include "ostrellib/utility/linefont.h"
 #include "ostrellib/utility/translationtable.h"
 
 namespace Ostrel::Detail {
@@ -53,6 +54,7 @@ constexpr LoadStep kLoadSteps[] = {
     {"translation table release", nullptr, TranslationTable::shutdown},
     {"function tracer clean-up", startFunctionTracer, releaseFunctionTracer},
     {"command-line gap", makeCommandLineGap, releaseCommandLineGap},
+    {"text-rendering tables", gatherLineFontGlyphs, nullptr},
     {"main thread", rememberMainThread, nullptr},
     {"program module", rememberProgramModule, nullptr},
     {"main-thread queues", createMainThreadQueues, nullptr},

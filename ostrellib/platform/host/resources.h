@@ -20,6 +20,7 @@ namespace Ostrel::Host {
 enum ResourceKind : uint32_t {
     RESOURCE_KIND_FILE = 1,   // resource type "FILE", named
     RESOURCE_KIND_STRING = 2, // string-table entry, named by its id in decimal; UTF-8 text
+    RESOURCE_KIND_RCDATA = 3, // raw data (RT_RCDATA), named by its id in decimal
 };
 
 // GetModuleHandleExW(FROM_ADDRESS | UNCHANGED_REFCOUNT): the module whose image holds the address;

@@ -240,9 +240,9 @@ TEST(Memory, LoadTimeSetUpRanFirst) {
     // objects in order.
     const char* const* steps = Detail::loadStepsRun();
     const char* const expected[] = {"processor check", "memory reserve", "stack walker", "translation table release",
-                                    "function tracer clean-up", "command-line gap", "main thread", "program module",
-                                    "main-thread queues", "assertion state"};
-    for (int i = 0; i < 10; ++i) {
+                                    "function tracer clean-up", "command-line gap", "text-rendering tables",
+                                    "main thread", "program module", "main-thread queues", "assertion state"};
+    for (int i = 0; i < 11; ++i) {
         ASSERT_NE(steps[i], nullptr);
         EXPECT_STREQ(steps[i], expected[i]);
     }
