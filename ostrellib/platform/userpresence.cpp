@@ -20,8 +20,10 @@ void setNoUser(bool noUser) { g_noUser.store(noUser, std::memory_order_relaxed);
 bool isNoUser() { return g_noUser.load(std::memory_order_relaxed); }
 
 bool isGuiRunningHere() {
-    // wxTheApp is only read on the main thread, where it is set and cleared.
-    return Utils::isMainThread() && wxTheApp != nullptr && wxTheApp->IsGUI();
+    // The application object is only read on the main thread, where it is set and cleared. It may be
+    // a console application (wxTheApp's downcast to wxApp would be wrong then).
+    const wxAppConsole* app = Utils::isMainThread() ? wxAppConsole::GetInstance() : nullptr;
+    return app != nullptr && app->IsGUI();
 }
 
 bool nobodyAnswers() { return isNoUser() || !isGuiRunningHere(); }
