@@ -14,6 +14,7 @@
 #include <cstdio>
 #include <fcntl.h>
 #include <fstream>
+#include <string_view>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -288,10 +289,14 @@ ChildEnd runChildAndClick(Point point) {
     TempFolder folder;
     const std::string outPath = folder / "out";
     std::vector<std::string> environment;
-    for (char** entry = environ; *entry != nullptr; ++entry)
-        environment.emplace_back(*entry);
+    // The sanitizers' own crash report would replace the crash by an exit: their options are the
+    // child's own, not the ones the test run sets (the first of two equal names wins).
+    for (char** entry = environ; *entry != nullptr; ++entry) {
+        const std::string_view text(*entry);
+        if (!text.starts_with("ASAN_OPTIONS=") && !text.starts_with("TSAN_OPTIONS="))
+            environment.emplace_back(text);
+    }
     environment.push_back(std::string(kChildMode) + "=1");
-    // The sanitizers' own crash report would replace the crash by an exit.
     environment.push_back("ASAN_OPTIONS=handle_segv=0:detect_leaks=0");
     environment.push_back("TSAN_OPTIONS=handle_segv=0");
     std::vector<char*> envp;
