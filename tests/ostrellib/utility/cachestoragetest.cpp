@@ -141,7 +141,9 @@ TEST(CacheStorageThreads, EightThreadsInsertFindClearAndChangeTheCap) {
     for (int t = 0; t < 8; ++t)
         threads.emplace_back([&cache, &hits, t] {
             for (int i = 0; i < 5000; ++i) {
-                const uint64_t key = uint64_t((i * 7 + t) % 64);
+                // An insert at an odd i and the find right after it name one key, so that every
+                // thread also finds what it has just put in, whatever the other threads' timing.
+                const uint64_t key = uint64_t(((i + 1) / 2 * 7 + t) % 64);
                 switch ((i + t) % 16) {
                 case 0: cache.clear(); break;
                 case 1: cache.setMemoryCap(uint64_t(1024 + (i % 8) * 512)); break;
