@@ -2,8 +2,9 @@
 // stream (the first byte picks it). Damaged images must give an error text, never a crash, and a
 // decoded one must be consistent with its descriptor. Left out: IFF, whose Debian plug-in writes
 // past its buffer on damaged run-length data, PSD, whose plug-in allocates gigabytes in its open
-// from a length in the file (fuzz/known has both inputs), and the formats read through a scratch
-// file (the same plug-ins' parsers, with a file in between).
+// from a length in the file, DDS, whose plug-in does not return from reading a damaged 168-byte
+// file (fuzz/known has the three inputs), and the formats read through a scratch file (the same
+// plug-ins' parsers, with a file in between).
 
 #include "ostrellib/common/exception.h"
 #include "ostrellib/image/image.h"
@@ -18,6 +19,7 @@ using namespace Ostrel;
 
 namespace {
 
+// DDS keeps its place, so that the seeds' first bytes still pick their formats, but is skipped.
 constexpr ImageFormat kFormats[] = {ImageFormat::BMP, ImageFormat::DDS, ImageFormat::EXR, ImageFormat::GIF,
                                     ImageFormat::JPG, ImageFormat::JP2, ImageFormat::PNG, ImageFormat::TGA,
                                     ImageFormat::TIFF};
@@ -41,6 +43,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size < 1)
         return 0;
     const ImageFormat format = kFormats[data[0] % (sizeof kFormats / sizeof kFormats[0])];
+    if (format == ImageFormat::DDS)
+        return 0;
     Io::MemoryInputStream stream(data + 1, int64_t(size - 1));
     const Expected<Image, String> image = makeImage(stream, format);
     if (image) {

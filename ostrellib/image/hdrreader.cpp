@@ -3,6 +3,7 @@
 #include "ostrellib/common/exception.h"
 #include "ostrellib/image/hdrdecode.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace Ostrel::HdrReader {
@@ -17,6 +18,12 @@ Rgb rgbeToLinear(const uint8_t rgbe[4]) {
 }
 
 void linearToRgbe(float r, float g, float b, uint8_t rgbe[4]) {
+    // Beyond the largest value the form holds (an exposure can scale a pixel up to infinity) a
+    // channel saturates; a NaN counts as 0.
+    const auto representable = [](float x) { return x > 0.0f ? std::min(x, std::ldexp(255.0f, 119)) : 0.0f; };
+    r = representable(r);
+    g = representable(g);
+    b = representable(b);
     const float v = std::max(r, std::max(g, b));
     if (!(v > 1e-32f)) {
         rgbe[0] = rgbe[1] = rgbe[2] = rgbe[3] = 0;

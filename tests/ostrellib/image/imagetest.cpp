@@ -142,6 +142,10 @@ TEST(Image, RgbeConversions) {
     EXPECT_EQ(encoded[0], 0);
     EXPECT_EQ(encoded[2], 0);
     EXPECT_NEAR(HdrReader::rgbeToLinear(encoded).g, 3.0f, 3.0f / 128);
+    // infinity saturates at the largest value the form holds, NaN counts as 0
+    HdrReader::linearToRgbe(std::numeric_limits<float>::infinity(), std::numeric_limits<float>::quiet_NaN(), 1.0f,
+                            encoded);
+    EXPECT_EQ(std::vector<uint8_t>(encoded, encoded + 4), (std::vector<uint8_t>{254, 0, 0, 255}));
 }
 
 class LoadImage : public ::testing::Test {
