@@ -24,10 +24,12 @@ mapfile -t targets < "$build/fuzz/targets.txt"
 export ASAN_OPTIONS=detect_leaks=1:halt_on_error=1:abort_on_error=1:detect_stack_use_after_return=0
 export UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1
 # The targets run side by side; each keeps its own log and corpus.
+# A fixed seed: a run repeats the mutations of the last one from the same corpus, so a fault it finds
+# can be replayed; new inputs come from the corpus as it grows.
 fuzz() {
   local target=$1 corpus=$build/fuzz/corpus-$1
   mkdir -p "$corpus"
-  "$build/fuzz/$target" -max_total_time="$seconds" -timeout=20 -rss_limit_mb=4096 -print_final_stats=1 \
+  "$build/fuzz/$target" -seed=1 -max_total_time="$seconds" -timeout=20 -rss_limit_mb=4096 -print_final_stats=1 \
       -artifact_prefix="$build/fuzz/$target-" "$corpus" "$root/fuzz/corpus/$target" > "$build/fuzz/$target.log" 2>&1
 }
 echo "== ${targets[*]} for ${seconds}s each"
