@@ -29,7 +29,7 @@ export ASAN_OPTIONS=detect_leaks=1:halt_on_error=1:abort_on_error=1:detect_stack
 export UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1
 run build-asan all "" -DOSTREL_SANITIZE=ON -DOSTREL_BENCHMARKS=OFF
 
-echo "== fuzzing the pack loader and the XML reader (build-fuzz/)"
+echo "== fuzzing the input parsers (build-fuzz/)"
 "$root/fuzz/run.sh" 60
 
 echo "== threaded tests under ThreadSanitizer (build-tsan/)"
