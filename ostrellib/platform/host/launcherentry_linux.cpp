@@ -3,6 +3,7 @@
 #include "ostrellib/platform/host/launcherentry.h"
 
 #include "ostrellib/platform/host/modulepath.h"
+#include "ostrellib/platform/host/sessionbus.h"
 
 #include <cstdlib>
 #include <gio/gio.h>
@@ -27,19 +28,9 @@ std::string launcherApplicationUri() {
 }
 
 LauncherEntry* openLauncherEntry() {
-    const char* address = std::getenv("DBUS_SESSION_BUS_ADDRESS");
-    if (address == nullptr || *address == '\0')
+    GDBusConnection* bus = openSessionBus();
+    if (bus == nullptr)
         return nullptr;
-    GError* error = nullptr;
-    // A connection of our own to that address: g_bus_get would autolaunch a bus when none answers.
-    GDBusConnection* bus = g_dbus_connection_new_for_address_sync(
-        address,
-        GDBusConnectionFlags(G_DBUS_CONNECTION_FLAGS_AUTHENTICATION_CLIENT | G_DBUS_CONNECTION_FLAGS_MESSAGE_BUS_CONNECTION),
-        nullptr, nullptr, &error);
-    if (bus == nullptr) {
-        g_clear_error(&error);
-        return nullptr;
-    }
     g_dbus_connection_set_exit_on_close(bus, FALSE);
     auto* entry = new LauncherEntry;
     entry->bus = bus;

@@ -1,5 +1,7 @@
 #include "ostrellib/platform/host/shell.h"
 
+#include "ostrellib/platform/host/sessionbus.h"
+
 #include <cerrno>
 #include <chrono>
 #include <cstdlib>
@@ -47,19 +49,10 @@ bool shellOpen(const std::string& target) {
 }
 
 bool showItemInFileManager(const std::string& fileUri) {
-    const char* address = std::getenv("DBUS_SESSION_BUS_ADDRESS");
-    if (address == nullptr || *address == '\0')
+    GDBusConnection* bus = openSessionBus();
+    if (bus == nullptr)
         return false;
     GError* error = nullptr;
-    // A connection of our own to that address: g_bus_get would autolaunch a bus when none answers.
-    GDBusConnection* bus = g_dbus_connection_new_for_address_sync(
-        address,
-        GDBusConnectionFlags(G_DBUS_CONNECTION_FLAGS_AUTHENTICATION_CLIENT | G_DBUS_CONNECTION_FLAGS_MESSAGE_BUS_CONNECTION),
-        nullptr, nullptr, &error);
-    if (bus == nullptr) {
-        g_clear_error(&error);
-        return false;
-    }
     const char* uris[] = {fileUri.c_str(), nullptr};
     GVariant* reply = g_dbus_connection_call_sync(bus, "org.freedesktop.FileManager1", "/org/freedesktop/FileManager1",
                                                   "org.freedesktop.FileManager1", "ShowItems",
