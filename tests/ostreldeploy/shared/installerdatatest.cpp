@@ -67,6 +67,9 @@ protected:
         ASSERT_EQ(runCommand("/usr/bin/python3 " + quoted(m_work / "png.py") + " " + quoted(m_work / "memory/gui/bg0.png")), 0);
         makePack("memory", m_work / "memory.pack");
         makePack("added", m_work / "added.pack");
+        // the added pack lies on the machine, named in drive form
+        std::filesystem::create_directories(drive("Temp"));
+        std::filesystem::copy_file(m_work / "added.pack", drive("Temp/added.pack"));
         const std::string bytes = readText(m_work / "memory.pack");
         m_memory.assign(bytes.begin(), bytes.end());
     }
@@ -87,7 +90,7 @@ protected:
 
 TEST_F(InstallerDataTest, ReadsTheMemoryPackFirstThenTheAddedPacks) {
     InstallerData data(memory());
-    data.addPack(Path(String::fromUtf8((m_work / "added.pack").c_str())));
+    data.addPack(Path(u"C:/Temp/added.pack"));
 
     EXPECT_EQ(bytesOf(data.readFile(Path(u"license.txt"))), "memory licence\n");
     EXPECT_EQ(bytesOf(data.readFile(Path(u"LUT/a/one.cube"))), std::string(5000, 'x') + "memory lut");
@@ -169,11 +172,11 @@ TEST_F(InstallerDataTest, ExtractFailuresNameTheTargetAsGiven) {
 }
 
 TEST_F(InstallerDataTest, TemporaryFilesAndDownloadedPacksAreDeleted) {
-    const std::string downloaded = m_work / "download.pack";
+    const std::string downloaded = drive("Temp/download.pack");
     std::filesystem::copy_file(m_work / "added.pack", downloaded);
     {
         InstallerData data(memory());
-        data.addDownloadedPack(Path(String::fromUtf8(downloaded.c_str())));
+        data.addDownloadedPack(Path(u"C:/Temp/download.pack"));
         ASSERT_TRUE(data.extractFile(Path(u"C:/Temp/one.txt"), Path(u"license.txt"), true));
         ASSERT_TRUE(data.extractFile(Path(u"C:/Temp/kept.txt"), Path(u"license.txt"), false));
         EXPECT_TRUE(data.hasTemporaryFiles());
@@ -233,8 +236,8 @@ TEST_F(InstallerDataTest, AProgramThatRunsIsNotReplaced) {
 // A pack file cut after it was mounted: the entry no longer holds the size its record gives.
 TEST_F(InstallerDataTest, AShortEntryIsNeverInstalled) {
     InstallerData data(memory());
-    const std::string added = m_work / "added.pack";
-    data.addPack(Path(String::fromUtf8(added.c_str())));
+    const std::string added = drive("Temp/added.pack");
+    data.addPack(Path(u"C:/Temp/added.pack"));
     std::filesystem::resize_file(added, 12);
 
     bool readWhole = false;
@@ -260,7 +263,7 @@ TEST_F(InstallerDataTest, ADamagedEntryIsNotReadFromTheNextPack) {
     const std::string bytes = readText(m_work / "damaged.pack");
     const std::vector<uint8_t> damaged(bytes.begin(), bytes.end());
     InstallerData data(ArrayView<const uint8_t>(damaged.data(), int64_t(damaged.size())));
-    data.addPack(Path(String::fromUtf8((m_work / "added.pack").c_str())));
+    data.addPack(Path(u"C:/Temp/added.pack"));
 
     Expected<Path, String> result = data.extractFile(Path(u"C:/Ostrel/license.txt"), Path(u"license.txt"), false);
     ASSERT_FALSE(result);
