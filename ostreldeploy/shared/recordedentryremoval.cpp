@@ -1,5 +1,6 @@
 #include "ostreldeploy/shared/recordedentryremoval.h"
 
+#include "ostreldeploy/shared/pathcontainment.h"
 #include "ostrellib/containers/optional.h"
 #include "ostrellib/containers/stack.h"
 #include "ostrellib/io/filesystem.h"
@@ -15,63 +16,21 @@ namespace Registry = WinApi::Registry;
 
 namespace {
 
-// An absolute path taken apart: the root ("c:" for a drive, "//" for a server, "/" for a native
-// path of this machine) and the names below it, as given; empty names are skipped, as the system
-// skips them.
-struct Components {
-    String root;
-    Stack<String> names;
-};
-
-Optional<Components> components(const Io::Path& path) {
-    const String text = path.genericStr();
-    Components result;
-    int start = 0;
-    if (text.getLength() >= 3 && text[1] == u':' && text[2] == u'/' &&
-        ((text[0] >= u'a' && text[0] <= u'z') || (text[0] >= u'A' && text[0] <= u'Z'))) {
-        result.root = Io::toLowerCaseCopy(text.getSubstr(0, 2));
-        start = 3;
-    } else if (text.getLength() >= 2 && text[0] == u'/' && text[1] == u'/') {
-        result.root = String(u"//");
-        start = 2;
-    } else if (text.getLength() >= 1 && text[0] == u'/') {
-        result.root = String(u"/");
-        start = 1;
-    } else {
-        return Optional<Components>(); // relative, or relative to a drive's current folder ("C:x")
-    }
-    result.names = text.getSubstr(start, String::nPos).explode(u"/", String::SKIP_EMPTY);
-    for (const String& name : result.names)
-        if (name == String(u".") || name == String(u".."))
-            return Optional<Components>();
-    return Optional<Components>(std::move(result));
-}
+using Detail::PathComponents;
 
 bool sameName(const String& a, const String& b) { return Io::Path(a) == Io::Path(b); }
 
-// path is folder or lies below it.
-bool within(const Components& path, const Components& folder) {
-    if (path.root != folder.root || path.names.size < folder.names.size)
-        return false;
-    for (int64_t i = 0; i < folder.names.size; ++i)
-        if (!sameName(path.names[i], folder.names[i]))
-            return false;
-    return true;
-}
-
-bool isRoot(const Components& path) { return path.names.isEmpty() || (path.root == String(u"//") && path.names.size <= 2); }
-
 // The machine's folders that no record may take away, each as itself and with links resolved.
 struct ProtectedFolders {
-    Stack<Components> known;   // neither these nor a folder above them
-    Stack<Components> windows; // nothing in these
+    Stack<PathComponents> known;   // neither these nor a folder above them
+    Stack<PathComponents> windows; // nothing in these
 };
 
-void addFolder(Stack<Components>& list, const Optional<Io::Path>& folder) {
+void addFolder(Stack<PathComponents>& list, const Optional<Io::Path>& folder) {
     if (!folder)
         return;
     for (const Io::Path& form : {*folder, folder->normalized()})
-        if (Optional<Components> parts = components(form))
+        if (Optional<PathComponents> parts = PathComponents::absoluteStrict(form))
             list.push(std::move(*parts));
 }
 
@@ -88,17 +47,17 @@ ProtectedFolders protectedFolders() {
     return folders;
 }
 
-bool mayDelete(const Components& path, const Stack<Components>& deletable, const ProtectedFolders& folders) {
-    if (isRoot(path))
+bool mayDelete(const PathComponents& path, const Stack<PathComponents>& deletable, const ProtectedFolders& folders) {
+    if (path.isRoot())
         return false;
-    for (const Components& known : folders.known)
-        if (within(known, path))
+    for (const PathComponents& known : folders.known)
+        if (known.liesWithin(path))
             return false;
-    for (const Components& windows : folders.windows)
-        if (within(path, windows))
+    for (const PathComponents& windows : folders.windows)
+        if (path.liesWithin(windows))
             return false;
-    for (const Components& folder : deletable)
-        if (within(path, folder))
+    for (const PathComponents& folder : deletable)
+        if (path.liesWithin(folder))
             return true;
     return false;
 }
@@ -106,28 +65,27 @@ bool mayDelete(const Components& path, const Stack<Components>& deletable, const
 // Whether the record's path may be deleted: by its text, and once more with the links of its
 // existing folders resolved, so that a link inside a deletable folder leads nowhere outside it.
 bool mayDelete(const Io::Path& path, ArrayView<const Io::Path> deletableFolders) {
-    const Optional<Components> parts = components(path);
+    const Optional<PathComponents> parts = PathComponents::absoluteStrict(path);
     if (!parts)
         return false;
     const ProtectedFolders folders = protectedFolders();
-    Stack<Components> deletable;
-    Stack<Components> deletableResolved;
+    Stack<PathComponents> deletable;
+    Stack<PathComponents> deletableResolved;
     for (const Io::Path& folder : deletableFolders) {
-        if (Optional<Components> given = components(folder)) {
+        if (Optional<PathComponents> given = PathComponents::absoluteStrict(folder)) {
             deletable.push(std::move(*given));
-            if (Optional<Components> resolved = components(folder.normalized()))
+            if (Optional<PathComponents> resolved = PathComponents::absoluteStrict(folder.normalized()))
                 deletableResolved.push(std::move(*resolved));
         }
     }
     if (!mayDelete(*parts, deletable, folders))
         return false;
 
-    Io::Path parent(parts->root == String(u"//") ? String(u"//") : parts->root == String(u"/") ? String(u"/") : parts->root + String(u"/"));
-    for (int64_t i = 0; i + 1 < parts->names.size; ++i)
-        parent /= parts->names[i];
+    const Io::Path given = parts->path();
+    const Io::Path parent = given.parentDirectory();
     if (!Io::dirExists(parent))
         return true; // nothing there to delete
-    const Optional<Components> resolved = components(parent.normalized() / parts->names[parts->names.size - 1]);
+    const Optional<PathComponents> resolved = PathComponents::absoluteStrict(parent.normalized() / given.fileName());
     return resolved && mayDelete(*resolved, deletableResolved, folders);
 }
 
