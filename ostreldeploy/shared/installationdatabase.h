@@ -112,6 +112,8 @@ public:
     void addFile(const Io::Path& path);
     void addRegistryKey(const String& keyPath);
     void addRegistryValue(const String& keyPath, const String& valueName);
+    // A record of another entry, carried over as it is.
+    void addEntry(const SharedPtr<DatabaseEntry>& entry) { m_entries.push(entry); }
 
     const Stack<SharedPtr<DatabaseEntry>>& getEntries() const { return m_entries; }
     const String& getId() const { return m_id; }
