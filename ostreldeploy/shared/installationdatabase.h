@@ -166,6 +166,9 @@ public:
     bool hasGlobalFile(const Io::Path& path) const;
 
     const Stack<SharedPtr<DatabaseEntry>>& getGlobalEntries() const { return m_globalEntries; }
+    // Removes the global entries from index from on that name the same thing as one before it (an
+    // install run records the global key and the uninstall entry again on every run).
+    void dropGlobalEntriesRecordedBefore(int64_t from);
     // By ascending code units of the id.
     const std::map<String, SharedPtr<DatabaseComponentEntry>>& getComponents() const { return m_components; }
     // 1 after a file of version 1 was read, else 0.

@@ -89,6 +89,8 @@ String Installer::getEditionText() const {
 }
 
 int32_t Installer::install(InstallerLogger& logger) {
+    // what an earlier run recorded globally is recorded again by this one: keep it once
+    const int64_t earlierGlobal = int64_t(getDatabase().getGlobalEntries().size);
     InstallContext context(logger, m_installerData, &getDatabase(), getEditionText(), m_pluginDescriptor->getVersion());
     const Optional<WinApi::Registry::Key> globalKey = WinApi::Registry::createKey(String(kGlobalKey));
     if (!globalKey)
@@ -109,6 +111,7 @@ int32_t Installer::install(InstallerLogger& logger) {
         return context.getResult();
     }
     installSelectedComponents(context);
+    getDatabase().dropGlobalEntriesRecordedBefore(earlierGlobal);
     const bool written = writeDatabase(logger);
     return written ? context.getResult() : 2;
 }
