@@ -42,7 +42,6 @@ const std::string kNotElevated = "Installation must be run from elevated (admin)
 const std::string kCannotElevate = "Installer was unable to run as administrator. Try it manually by right-clicking "
                                    "and selecting 'Run as administrator'.";
 const std::string kUnpackHead = "Cannot unpack installer files into the temporary directory '";
-const std::string kSetupCliError = "Error: the unattended installation is not part of this build.";
 const std::vector<std::string> kPayloadFiles = {
     "PluginSetup_Release.exe",        "OstrelLib_Release.dll",
     "OstrelLibWx_Release.dll",        "OstrelWxWidgets-3.1.0-v141-Release.dll",
@@ -210,6 +209,21 @@ std::string hostForm(const Machine& machine, const std::string& drivePath) {
     return drivePath;
 }
 
+// The payload's setup program started directly, beside copies of the other payload files (the pack
+// emptied when asked), on a machine of its own: what the launcher should pass on.
+Outcome runSetupDirectly(const std::vector<std::string>& arguments, bool emptyPack) {
+    Machine machine;
+    const std::string folder = machine.path("direct");
+    fs::create_directories(folder);
+    for (const std::string& file : kPayloadFiles)
+        fs::copy_file(std::string(OSTREL_BOOTSTRAP_PAYLOAD) + "/" + file, folder + "/" + file);
+    if (emptyPack)
+        fs::resize_file(folder + "/OstrelPluginSetupResource.pack", 0);
+    return machine.run(folder + "/PluginSetup_Release.exe", arguments);
+}
+
+std::string firstLine(const std::string& text) { return text.substr(0, text.find('\n')); }
+
 } // namespace
 
 TEST(BootstrapBuild, IsA32BitProgramThatNeedsOnlyTheCLibrary) {
@@ -267,8 +281,10 @@ TEST(BootstrapSilentMode, AsRootItUnpacksRunsTheRuntimeAndTheSetupAndLeavesNothi
     Machine machine;
     const Outcome run = machine.run(OSTREL_BOOTSTRAP, {kSilent});
     // the setup's own outcome comes back
-    EXPECT_EQ(run.exitCode, 1);
-    EXPECT_NE(run.err.find(kSetupCliError), std::string::npos) << run.err;
+    const Outcome direct = runSetupDirectly({kSilent}, false);
+    EXPECT_EQ(run.exitCode, direct.exitCode);
+    ASSERT_FALSE(direct.err.empty());
+    EXPECT_NE(run.err.find(firstLine(direct.err)), std::string::npos) << run.err;
     EXPECT_EQ(run.out.rfind(kSilentLine, 0), 0u) << run.out;
     EXPECT_EQ(run.out.find(kRedistFailed), std::string::npos);
 
@@ -643,9 +659,10 @@ TEST(BootstrapRedistributable, AnEmptyRedistributableIsNotedAndTheLauncherGoesOn
         Machine machine;
         machine.installRuntime();
         const Outcome run = machine.run(OSTREL_BOOTSTRAP_WITHOUT_REDIST, {kSilent});
-        EXPECT_EQ(run.out, kSilentLine + kRedistFailed);
-        EXPECT_EQ(run.exitCode, 1);
-        EXPECT_NE(run.err.find(kSetupCliError), std::string::npos) << run.err;
+        EXPECT_EQ(run.out.rfind(kSilentLine + kRedistFailed, 0), 0u) << run.out;
+        const Outcome direct = runSetupDirectly({kSilent}, false);
+        EXPECT_EQ(run.exitCode, direct.exitCode);
+        EXPECT_NE(run.err.find(firstLine(direct.err)), std::string::npos) << run.err;
         EXPECT_EQ(entriesOf(machine.temporaryFolder()), std::vector<std::string>{});
     }
     {
@@ -654,7 +671,7 @@ TEST(BootstrapRedistributable, AnEmptyRedistributableIsNotedAndTheLauncherGoesOn
         const Outcome run = machine.run(OSTREL_BOOTSTRAP_WITHOUT_REDIST, {kSilent});
         EXPECT_EQ(run.exitCode, 1);
         EXPECT_NE(run.err.find("/link/msvc-redist"), std::string::npos) << run.err;
-        EXPECT_EQ(run.err.find(kSetupCliError), std::string::npos) << run.err;
+        EXPECT_EQ(run.err.find("Error: "), std::string::npos) << run.err; // the setup never ran
     }
 }
 
@@ -667,7 +684,9 @@ TEST(BootstrapPayload, ARowLeftOutIsWrittenAsAnEmptyFile) {
     EXPECT_EQ(redist[0].files.at("OstrelPluginSetupResource.pack"), 0);
     EXPECT_GT(redist[0].files.at("PluginSetup_Release.exe"), 0);
     // the setup ran on the empty pack, and its outcome is the launcher's
-    EXPECT_EQ(run.exitCode, 1);
-    EXPECT_NE(run.err.find("Error: "), std::string::npos) << run.err;
+    const Outcome direct = runSetupDirectly({kSilent}, true);
+    EXPECT_EQ(run.exitCode, direct.exitCode);
+    ASSERT_FALSE(direct.err.empty());
+    EXPECT_NE(run.err.find(firstLine(direct.err)), std::string::npos) << run.err;
     EXPECT_EQ(entriesOf(machine.temporaryFolder()), std::vector<std::string>{});
 }
