@@ -690,3 +690,15 @@ TEST(BootstrapPayload, ARowLeftOutIsWrittenAsAnEmptyFile) {
     EXPECT_NE(run.err.find(firstLine(direct.err)), std::string::npos) << run.err;
     EXPECT_EQ(entriesOf(machine.temporaryFolder()), std::vector<std::string>{});
 }
+
+TEST(BootstrapPayload, ASetupThatCannotStartIsFatal) {
+    Machine machine;
+    const Outcome run = machine.run(OSTREL_BOOTSTRAP_WITHOUT_SETUP, {kSilent});
+    EXPECT_EQ(run.exitCode, 1);
+    const std::vector<Record> redist = readRuns(machine.redistRecord());
+    ASSERT_EQ(redist.size(), 1u);
+    EXPECT_EQ(redist[0].files.at("PluginSetup_Release.exe"), 0);
+    const std::string folder = fs::path(redist[0].fields.at("path")).parent_path().string();
+    EXPECT_EQ(run.err, kFatalHead + "Can't execute subprocess '" + folder + "/PluginSetup_Release.exe'." + kFatalTail);
+    EXPECT_EQ(entriesOf(machine.temporaryFolder()), std::vector<std::string>{});
+}
