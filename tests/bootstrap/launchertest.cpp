@@ -241,6 +241,12 @@ TEST(BootstrapBuild, IsA32BitProgramThatNeedsOnlyTheCLibrary) {
 #endif
     for (const std::string& library : needed)
         EXPECT_TRUE(allowed.count(library)) << library;
+    // what it carries is 64-bit, the redistributable's stand-in too
+    for (const char* file : {"vc_redist.2017.x64.exe", "PluginSetup_Release.exe", "OstrelLib_Release.dll"}) {
+        const std::string carried = commandOutput(std::string("file -b ") + OSTREL_BOOTSTRAP_PAYLOAD + "/" + file);
+        EXPECT_NE(carried.find("ELF 64-bit LSB"), std::string::npos) << file << ": " << carried;
+        EXPECT_NE(carried.find("x86-64"), std::string::npos) << file << ": " << carried;
+    }
 }
 
 TEST(BootstrapBuild, TheDeliverablesLoadEachOtherByTheirWindowsNamesFromBesideThemselves) {
