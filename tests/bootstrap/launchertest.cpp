@@ -136,6 +136,12 @@ public:
                       values + "\r\n");
     }
 
+    // The demo's additional packs in the working folder, which the setup takes instead of downloading.
+    void holdAdditionalPacks() {
+        for (const char* pack : {"MaterialLibrary", "NvidiaAiDenoiser"})
+            fs::copy_file(std::string(OSTREL_DEMO_FOLDER) + "/" + pack, work() + "/" + pack);
+    }
+
     void installRuntime() { writeText(systemFolder() + "/" + kRuntimeMarker, "runtime"); }
 
     // Starts the program (after the wrapper's words) in the working folder; returns its pid.
@@ -210,9 +216,11 @@ std::string hostForm(const Machine& machine, const std::string& drivePath) {
 }
 
 // The payload's setup program started directly, beside copies of the other payload files (the pack
-// emptied when asked), on a machine of its own: what the launcher should pass on.
+// emptied when asked), on a machine of its own whose working folder holds the additional packs: what
+// the launcher should pass on.
 Outcome runSetupDirectly(const std::vector<std::string>& arguments, bool emptyPack) {
     Machine machine;
+    machine.holdAdditionalPacks();
     const std::string folder = machine.path("direct");
     fs::create_directories(folder);
     for (const std::string& file : kPayloadFiles)
@@ -285,6 +293,7 @@ TEST(BootstrapBuild, TheDeliverablesLoadEachOtherByTheirWindowsNamesFromBesideTh
 
 TEST(BootstrapSilentMode, AsRootItUnpacksRunsTheRuntimeAndTheSetupAndLeavesNothingBehind) {
     Machine machine;
+    machine.holdAdditionalPacks();
     const Outcome run = machine.run(OSTREL_BOOTSTRAP, {kSilent});
     // the setup's own outcome comes back
     const Outcome direct = runSetupDirectly({kSilent}, false);
