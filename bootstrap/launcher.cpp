@@ -2,9 +2,10 @@
 // mode), checks the machine, unpacks its payload into a private folder, runs the runtime
 // redistributable quietly and then the setup program, and passes the setup's exit code on.
 //
-// Where it goes beyond the first design, deliberately:
+// Deliberate choices:
 // - The payload goes into a private folder (payload.h), never under fixed names into the shared
-//   temporary folder, and a temporary folder that cannot be found is an error, never the root folder.
+//   temporary folder, where another user could redirect the elevated writes or swap a program
+//   before it starts; a temporary folder that cannot be found is an error, never the root folder.
 // - The setup's exit code is the launcher's (0, 1, 2 or the wizard's; 128 + the signal when a signal
 //   ended it), so an unattended deployment sees a failed or refused setup.
 // - A self-relaunch that cannot be started is reported like a token that cannot be elevated.
