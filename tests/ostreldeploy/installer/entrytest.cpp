@@ -178,10 +178,15 @@ void makePack(const TempFolder& work, const std::string& pack) {
               0);
 }
 
-// A copy of the setup program in a folder of its own, where a pack can lie beside it.
+// A copy of the setup program in a folder of its own, where a pack can lie beside it; the program
+// finds its libraries beside itself only, so links to them go with it.
 std::string copyOfTheProgram(const TempFolder& folder) {
     const std::string copy = folder / "PluginSetup";
     std::filesystem::copy_file(OSTREL_PLUGINSETUP, copy);
+    const std::filesystem::path built = std::filesystem::path(OSTREL_PLUGINSETUP).parent_path();
+    for (const std::filesystem::directory_entry& file : std::filesystem::directory_iterator(built))
+        if (file.path().extension() == ".dll")
+            std::filesystem::create_symlink(file.path(), folder / file.path().filename().string());
     return copy;
 }
 
