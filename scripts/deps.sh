@@ -23,6 +23,7 @@ packages=(
   libopenimageio-dev openimageio-tools python3-openimageio python3-numpy python3-colormath imagemagick
   python3-scipy libopenexr-dev openexr
   libssl-dev  # OpenSSL: the peer of the hash benchmark
+  file g++-multilib lib32stdc++-12-dev libc6-dev-i386  # the 32-bit launcher and its checks
 )
 
 missing=()

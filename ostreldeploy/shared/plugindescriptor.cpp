@@ -22,8 +22,9 @@ constinit const StaticArray<Detail::ExtendedEnumValue, 7> kMaxVersion(2013, u"20
                                                                       2016, u"2016", 2017, u"2017", 2018, u"2018",
                                                                       2019, u"2019");
 constinit const StaticArray<Detail::ExtendedEnumValue, 14> kProductEdition(
-    0, u"core", 1, u"standalone", 2, u"max", 3, u"maya", 4, u"cinema", 5, u"blender", 6, u"houdini", 7, u"modo",
-    8, u"sketchup", 9, u"revit", 10, u"rhino", 11, u"lightwave", 12, u"unreal", 13, u"nuke");
+    0, u"core", 1, u"standalone", 2, u"max", 3, u"edition3", 4, u"edition4", 5, u"edition5", 6, u"edition6",
+    7, u"edition7", 8, u"edition8", 9, u"edition9", 10, u"edition10", 11, u"edition11", 12, u"edition12", 13,
+    u"edition13");
 
 } // namespace
 

@@ -40,22 +40,22 @@ enum MaxVersion : int64_t {
     MAX_2019 = 2019,
 };
 
-// The maker's product editions; this setup is MAX.
+// The maker's product editions; this setup is MAX and never uses the others.
 enum ProductEdition : int64_t {
     EDITION_CORE = 0,
     EDITION_STANDALONE = 1,
     EDITION_MAX = 2,
-    EDITION_MAYA = 3,
-    EDITION_CINEMA = 4,
-    EDITION_BLENDER = 5,
-    EDITION_HOUDINI = 6,
-    EDITION_MODO = 7,
-    EDITION_SKETCHUP = 8,
-    EDITION_REVIT = 9,
-    EDITION_RHINO = 10,
-    EDITION_LIGHTWAVE = 11,
-    EDITION_UNREAL = 12,
-    EDITION_NUKE = 13,
+    EDITION_3 = 3,
+    EDITION_4 = 4,
+    EDITION_5 = 5,
+    EDITION_6 = 6,
+    EDITION_7 = 7,
+    EDITION_8 = 8,
+    EDITION_9 = 9,
+    EDITION_10 = 10,
+    EDITION_11 = 11,
+    EDITION_12 = 12,
+    EDITION_13 = 13,
 };
 
 // 2013 "2013" ... 2019 "2019".

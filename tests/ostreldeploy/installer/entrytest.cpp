@@ -178,10 +178,15 @@ void makePack(const TempFolder& work, const std::string& pack) {
               0);
 }
 
-// A copy of the setup program in a folder of its own, where a pack can lie beside it.
+// A copy of the setup program in a folder of its own, where a pack can lie beside it; the program
+// finds its libraries beside itself only, so links to them go with it.
 std::string copyOfTheProgram(const TempFolder& folder) {
     const std::string copy = folder / "PluginSetup";
     std::filesystem::copy_file(OSTREL_PLUGINSETUP, copy);
+    const std::filesystem::path built = std::filesystem::path(OSTREL_PLUGINSETUP).parent_path();
+    for (const std::filesystem::directory_entry& file : std::filesystem::directory_iterator(built))
+        if (file.path().extension() == ".dll")
+            std::filesystem::create_symlink(file.path(), folder / file.path().filename().string());
     return copy;
 }
 
@@ -223,6 +228,48 @@ TEST(SetupEntry, ClosedStandardStreamsAreNeverTakenByTheLog) {
                                                       "to load its necessary resources\\.")))
             << text;
     }
+}
+
+// On a terminal of its own (Python's pty) with descriptors 1 and 2 closed, the setup allocates the
+// console: the text reaches the terminal, and the log holds it once.
+TEST(SetupEntry, WithClosedStreamsTheTextReachesTheAllocatedConsole) {
+    TempFolder scratch;
+    TempFolder home;
+    SetupProcess setup;
+    const std::string script = scratch / "onterminal.py";
+    Ostrel::Test::writeText(script, R"(import os, pty, sys
+pid, fd = pty.fork()
+if pid == 0:
+    os.close(1)
+    os.close(2)
+    os.execv(sys.argv[1], [sys.argv[1], '--acceptEulaAndAutoInstall'])
+out = b''
+while True:
+    try:
+        chunk = os.read(fd, 4096)
+    except OSError:
+        break
+    if not chunk:
+        break
+    out += chunk
+_, status = os.waitpid(pid, 0)
+sys.stdout.buffer.write(out)
+sys.exit(os.waitstatus_to_exitcode(status))
+)");
+    std::string output;
+    const int code = Ostrel::Test::runCommand("env -i PATH=/usr/bin:/bin LANG=C HOME=" + quoted(home.path()) +
+                                                  " OSTREL_PREFIX=" + quoted(setup.prefix()) + " /usr/bin/python3 " +
+                                                  quoted(script) + " " + quoted(OSTREL_PLUGINSETUP),
+                                              &output);
+    EXPECT_EQ(code, 2);
+    // the terminal turns each line end into CR LF
+    EXPECT_EQ(output, "Internal error occurred and the uninstaller cannot continue.\r\n"
+                      "The uninstaller was unable to load its necessary resources.");
+    EXPECT_TRUE(std::regex_match(readText(setup.logPath()),
+                                 std::regex("\xEF\xBB\xBF" + kStamp + "Internal error occurred and the uninstaller "
+                                            "cannot continue\\.\r\nThe uninstaller was unable to load its necessary "
+                                            "resources\\.")))
+        << readText(setup.logPath());
 }
 
 TEST(SetupEntry, ThePackBesideTheProgramBuildsTheInstaller) {
