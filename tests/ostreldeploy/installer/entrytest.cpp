@@ -165,8 +165,10 @@ TEST(SetupEntry, WithoutTheAcceptSwitchTheMissingWizardIsAnError) {
 const std::string kPackFailure = "Internal error occurred and the uninstaller cannot continue.\n"
                                  "The uninstaller was unable to load its necessary resources.";
 const std::string kStamp = R"(\d{4}-\d\d-\d\d \d\d:\d\d:\d\d )";
-// What the command-line mode writes once the installer object stands.
-const std::string kNoRun = "Error: the unattended installation is not part of this build.\n";
+// How the run over a pack of one licence file begins and ends once the installer object stands:
+// the uninstaller is not in that pack.
+const std::string kRunOverTheSmallPack = R"(Installing Uninstaller\.\.\. Failed to install file [^]*)"
+                                         "Installation of some of the components has failed";
 
 std::string quoted(const std::string& text) { return "'" + text + "'"; }
 
@@ -284,10 +286,12 @@ TEST(SetupEntry, ThePackBesideTheProgramBuildsTheInstaller) {
 
     const Outcome run = setup.run({"--acceptEulaAndAutoInstall"});
     EXPECT_EQ(run.exitCode, 1);
-    EXPECT_EQ(run.err, "Ostrel Installer Error: Installation database failed to load.\n\nSome of the previously installed "
-                       "components may not be properly uninstalled. Please contact Ostrel technical support and "
-                       "attach the following file to your issue report:\n\nC:\\Program Files\\Ostrel\\"
-                       "OstrelRemove.corrupted.xml\n" + kNoRun);
+    const std::string message =
+        "Ostrel Installer Error: Installation database failed to load.\n\nSome of the previously installed "
+        "components may not be properly uninstalled. Please contact Ostrel technical support and "
+        "attach the following file to your issue report:\n\nC:\\Program Files\\Ostrel\\OstrelRemove.corrupted.xml\n";
+    EXPECT_EQ(run.err.substr(0, message.size()), message);
+    EXPECT_TRUE(std::regex_match(run.err.substr(message.size()), std::regex(kRunOverTheSmallPack))) << run.err;
     EXPECT_EQ(readText(setup.installFolder() + "/OstrelRemove.corrupted.xml"), damaged);
 }
 
@@ -329,7 +333,10 @@ TEST(SetupEntry, ThePackIsLookedForBesideTheProgramThenInTheWorkingFolder) {
         place(row.working, work / "OstrelPluginSetupResource.pack");
         const Outcome run = setup.run({"--acceptEulaAndAutoInstall"});
         EXPECT_EQ(run.exitCode, row.exitCode);
-        EXPECT_EQ(run.err, row.exitCode == 2 ? kPackFailure : kNoRun);
+        if (row.exitCode == 2)
+            EXPECT_EQ(run.err, kPackFailure);
+        else
+            EXPECT_TRUE(std::regex_match(run.err, std::regex(kRunOverTheSmallPack))) << run.err;
     }
 }
 
