@@ -3,7 +3,7 @@
 // scripts, the plug-in years, the obsolete libraries, and the folders the per-user values name,
 // acted on only where they are safe to touch.
 
-#include "ostreldeploy/installer/legacyinstallation.h"
+#include "ostreldeploy/shared/legacyinstallation.h"
 
 #include "ostreldeploy/shared/shellhelpers.h"
 #include "ostrellib/platform/registry.h"

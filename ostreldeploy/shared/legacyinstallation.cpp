@@ -1,4 +1,4 @@
-#include "ostreldeploy/installer/legacyinstallation.h"
+#include "ostreldeploy/shared/legacyinstallation.h"
 
 #include "ostrellib/io/filesystem.h"
 #include "ostrellib/io/standardpaths.h"
