@@ -19,6 +19,7 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -298,16 +299,35 @@ TEST_F(InstallerTest, ACorruptDatabaseIsSetAsideReportedOnceAndChangesNoSelectio
 }
 
 TEST_F(InstallerTest, ADatabaseThatCannotBeSetAsideIsNamedAndKept) {
-    writeText(databaseFile(), "not xml at all");
-    // a folder where the copy would go
-    std::filesystem::create_directories(m_prefix.driveC() + "/Program Files/Ostrel/OstrelRemove.corrupted.xml");
-    Installer installer(m_descriptor, *m_data, m_interface);
-    ASSERT_EQ(m_interface.messages.size(), 1u);
-    EXPECT_EQ(m_interface.messages[0], "error: " + kDatabaseMessage + "C:\\Program Files\\Ostrel\\OstrelRemove.xml");
-    EXPECT_FALSE(installer.databaseMayBeReplaced());
-    EXPECT_EQ(readText(databaseFile()), "not xml at all");
-    (void)installer.getDatabase();
-    EXPECT_EQ(m_interface.messages.size(), 1u);
+    const std::string copy = m_prefix.driveC() + "/Program Files/Ostrel/OstrelRemove.corrupted.xml";
+    const struct {
+        const char* name;
+        bool pipe;
+    } rows[] = {
+        {"a folder where the copy would go", false},
+        {"a database that cannot be opened (a pipe)", true},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        std::filesystem::remove_all(m_prefix.driveC() + "/Program Files/Ostrel");
+        if (row.pipe) {
+            std::filesystem::create_directories(m_prefix.driveC() + "/Program Files/Ostrel");
+            ASSERT_EQ(::mkfifo(databaseFile().c_str(), 0600), 0);
+        } else {
+            writeText(databaseFile(), "not xml at all");
+            std::filesystem::create_directories(copy);
+        }
+        m_interface.messages.clear();
+        Installer installer(m_descriptor, *m_data, m_interface);
+        ASSERT_EQ(m_interface.messages.size(), 1u);
+        EXPECT_EQ(m_interface.messages[0], "error: " + kDatabaseMessage + "C:\\Program Files\\Ostrel\\OstrelRemove.xml");
+        EXPECT_FALSE(installer.databaseMayBeReplaced());
+        if (!row.pipe) {
+            EXPECT_EQ(readText(databaseFile()), "not xml at all");
+        }
+        (void)installer.getDatabase();
+        EXPECT_EQ(m_interface.messages.size(), 1u);
+    }
 }
 
 // The pack beside the executable comes first; the test program's folder holds none, so these are
