@@ -10,15 +10,10 @@
 #include "ostrellib/io/filesystem.h"
 #include "ostrellib/io/standardpaths.h"
 #include "ostrellib/net/http.h"
-#include "ostrellib/platform/winapi.h"
 #include "ostrellib/utility/timer.h"
 
 #include <atomic>
 #include <utility>
-
-#ifndef OSTREL_INSTALLER_HOST
-#define OSTREL_INSTALLER_HOST "download.ostrelrenderer.com"
-#endif
 
 namespace Ostrel {
 
@@ -91,33 +86,6 @@ void downloadInto(IInstallContext& context, ProgressContext& progress, Installer
     file.release();
 }
 
-// "127.a.b.c:port" with each number in its range; anything else is not a loopback switch.
-bool isLoopbackHostAndPort(const String& text) {
-    const Stack<String> hostAndPort = text.explode(String(u":"), String::KEEP_EMPTY);
-    if (hostAndPort.size != 2)
-        return false;
-    const Stack<String> octets = hostAndPort[0].explode(String(u"."), String::KEEP_EMPTY);
-    if (octets.size != 4)
-        return false;
-    const auto number = [](const String& digits, uint32_t largest, uint32_t& value) {
-        if (digits.isEmpty() || digits.getLength() > 5)
-            return false;
-        value = 0;
-        for (int i = 0; i < digits.getLength(); ++i) {
-            if (digits[i] < u'0' || digits[i] > u'9')
-                return false;
-            value = value * 10 + uint32_t(digits[i] - u'0');
-        }
-        return value <= largest;
-    };
-    uint32_t value = 0;
-    for (int64_t i = 0; i < 4; ++i) {
-        if (!number(octets[i], 255, value) || (i == 0 && value != 127))
-            return false;
-    }
-    return number(hostAndPort[1], 65535, value) && value > 0;
-}
-
 } // namespace
 
 void cancelInstallation() { (void)cancelRequested.exchange(true); }
@@ -148,30 +116,21 @@ String formatDownloadProgress(const HttpInputStream& stream, int64_t bytes) {
     return text;
 }
 
-String installerServerHost() {
-    const Optional<String> test = WinApi::getEnvironmentVariable(String(u"OSTREL_TEST_INSTALLER_HOST"));
-    if (test && isLoopbackHostAndPort(*test))
-        return *test;
-    return String::fromUtf8(OSTREL_INSTALLER_HOST);
-}
-
-String additionalDataBase(const String& editionId, const String& version) {
-    return String(u"https://") + installerServerHost() + u"/" + editionId + u"/" + version + u"/";
-}
-
-bool downloadAdditionalData(IInstallContext& context, ProgressContext& progress, InstallerData& data,
+bool downloadAdditionalData(IInstallContext& context, ProgressContext& progress, InstallerData* data,
                             const String& base, const String& name) {
     const String failure = String(u"Failed to download additional installer data (") + name + u"): ";
     try {
+        if (data == nullptr)
+            throw Exception(String(u"No installer data to mount the pack in"));
         const Io::Path local(name);
         if (Io::fileExists(local)) {
             context.status(String(u"Using local file ") + name + u" instead of downloading the file from web.");
-            data.addPack(local);
+            data->addPack(local);
             return true;
         }
         AutoPtr<HttpInputStream> stream = makeHttpRequestGET(base + name, kTimeoutMs);
         requireSuccess(*stream);
-        downloadInto(context, progress, data, *stream);
+        downloadInto(context, progress, *data, *stream);
         return true;
     } catch (const Exception& error) {
         context.error(failure + String::fromUtf8(error.what()));

@@ -6,7 +6,7 @@
 // mounted into the installer data behind the packs before it; a file of the same name in the
 // working folder is mounted instead, for installing without a network.
 //
-//     if (downloadAdditionalData(context, progress, data, base, u"MaterialLibrary"))
+//     if (downloadAdditionalData(context, progress, &data, base, u"MaterialLibrary"))
 //         context.installPackedFolder(Io::Path(), Io::Path(u"materials"), {});
 //
 // A download is mounted only once it is known complete: the final response's status is 2xx, the
@@ -19,9 +19,7 @@
 // those moments and at a status logger's first progress line, and ends the download with
 // "Canceled by user".
 //
-// The installer server's host is the build setting OSTREL_INSTALLER_HOST. The test switch
-// OSTREL_TEST_INSTALLER_HOST = "127.0.0.1:PORT" (a loopback address of 127.0.0.0/8 and a port)
-// replaces it; any other value is ignored. The scheme stays "https".
+// The base address and its test switch belong to the install context (installcontext.h).
 
 #include "ostrellib/containers/expected.h"
 #include "ostrellib/containers/string.h"
@@ -46,17 +44,11 @@ String formatByteCount(uint64_t count);
 // Exception("Canceled by user") once the cancel flag is set.
 String formatDownloadProgress(const HttpInputStream& stream, int64_t bytes);
 
-// The host (and port) of the installer server: the test switch when it holds a loopback address,
-// otherwise the build's setting.
-String installerServerHost();
-
-// "https://" + installerServerHost() + "/" + edition + "/" + version + "/".
-String additionalDataBase(const String& editionId, const String& version);
-
 // Mounts the pack of name: the local override, or the download from base + name. Messages go
 // through the context's status and error (which raise its levels), progress texts to the progress
-// context's status display. True when the pack is mounted; never throws.
-bool downloadAdditionalData(IInstallContext& context, ProgressContext& progress, InstallerData& data,
+// context's status display. True when the pack is mounted; without installer data nothing can be,
+// which is reported as a failure. Never throws.
+bool downloadAdditionalData(IInstallContext& context, ProgressContext& progress, InstallerData* data,
                             const String& base, const String& name);
 
 // The ETag of base + name as sent, quotes included, or why there is none; reads no body, writes no

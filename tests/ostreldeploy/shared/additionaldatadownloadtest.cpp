@@ -49,38 +49,3 @@ TEST(FormatByteCount, KeepsTheLocalesDecimalComma) {
         },
         testing::ExitedWithCode(0), "1,5 KiB\\|1,5 GiB");
 }
-
-TEST(InstallerServerHost, OnlyALoopbackSwitchReplacesTheHost) {
-    const std::string built = T::utf8(installerServerHost());
-    {
-        const T::ScopedEnv none("OSTREL_TEST_INSTALLER_HOST", nullptr);
-        EXPECT_EQ(T::utf8(installerServerHost()), built);
-        EXPECT_FALSE(built.empty());
-        EXPECT_EQ(T::utf8(additionalDataBase(u"Edition", u"3 (Hotfix 1)")), "https://" + built + "/Edition/3 (Hotfix 1)/");
-    }
-    const struct {
-        const char* value;
-        bool taken;
-    } rows[] = {
-        {"127.0.0.1:8443", true},
-        {"127.1.2.3:1", true},
-        {"127.0.0.1:65535", true},
-        {"127.0.0.1", false},
-        {"127.0.0.1:", false},
-        {"127.0.0.1:0", false},
-        {"127.0.0.1:65536", false},
-        {"127.0.0.1:80:81", false},
-        {"127.0.0.256:80", false},
-        {"127.0.0:80", false},
-        {"10.0.0.1:80", false},
-        {"example.com:443", false},
-        {"localhost:443", false},
-        {"127.0.0.1:80/evil", false},
-        {"127.0.0.1:8x", false},
-        {"", false},
-    };
-    for (const auto& row : rows) {
-        const T::ScopedEnv value("OSTREL_TEST_INSTALLER_HOST", row.value);
-        EXPECT_EQ(T::utf8(installerServerHost()), row.taken ? row.value : built) << row.value;
-    }
-}
