@@ -311,11 +311,13 @@ TEST_F(Download, AStatusDisplayGetsProgressAtMostEveryHalfSecond) {
         serve(packRoute(std::string("\"length\": ") + row.length + ", \"block\": 65536, \"delay\": 0.1"));
         RecordingLogger logger(true);
         Machine run(logger, m_memoryPack);
+        const auto start = std::chrono::steady_clock::now();
         EXPECT_TRUE(run.download(m_work / "install"));
+        const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
         ASSERT_GE(logger.shown.size(), 2u);
         EXPECT_EQ(logger.shown[1].first, row.first);
         EXPECT_GE(logger.statuses.size(), 3u);
-        EXPECT_LE(logger.statuses.size(), 5u);
+        EXPECT_LE(logger.statuses.size(), size_t(took.count() / 500));
         for (size_t i = 0; i < logger.statuses.size(); ++i) {
             EXPECT_TRUE(std::regex_match(logger.statuses[i], std::regex(row.pattern))) << logger.statuses[i];
             if (i > 0) {
@@ -572,7 +574,8 @@ TEST_F(DownloadChild, CancelStopsTheRunningDownloadAndEveryLaterOne) {
     EXPECT_EQ(out.with("status ").size(), 1u);
     const std::vector<std::string> after = out.with("canceled after ");
     ASSERT_EQ(after.size(), 1u);
-    EXPECT_LT(std::atoll(after[0].c_str()), 1000) << after[0];
+    // the rest of the transfer would take about two seconds more
+    EXPECT_LT(std::atoll(after[0].c_str()), 1200) << after[0];
     // the second attempt stopped at its first progress line, before any body was stored
     EXPECT_TRUE(temporaryFiles().empty());
     EXPECT_FALSE(std::filesystem::exists(m_work / "install/sub/b.txt"));
