@@ -447,6 +447,17 @@ TEST_F(Download, EveryFailureMountsNothingLeavesNoFileAndTheNextAttemptStartsAfr
     EXPECT_TRUE(temporaryFiles().empty());
 }
 
+TEST_F(Download, AContextWithoutInstallerDataReportsInsteadOfDownloading) {
+    serve(packRoute());
+    RecordingLogger logger(false);
+    InstallContext context(logger, nullptr, nullptr, String::fromUtf8(kEdition), getLibVersion().toString(String()));
+    EXPECT_FALSE(context.downloadAdditionalData(String::fromUtf8(kName)));
+    EXPECT_EQ(logger.failures(), std::vector<std::string>{
+        "Failed to download additional installer data (MaterialLibrary): No installer data to mount the pack in\n"});
+    EXPECT_EQ(context.getResult(), 2);
+    EXPECT_TRUE(m_server->requests().empty());
+}
+
 // ---------------------------------------------------------------------------------------------
 // Downloads in a process of their own (downloadchild): under a file size limit, as a user who may
 // not write the temporary folder, killed halfway, and cancelled from the main thread.
