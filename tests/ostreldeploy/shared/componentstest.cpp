@@ -28,8 +28,12 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
 #include <pwd.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -98,16 +102,21 @@ public:
         }
         Ostrel::Test::writeText(m_folder / "materials/materials/metal/steel.mat", "steel");
         Ostrel::Test::writeText(m_folder / "materials/materials/wood.mat", "wood");
+        Ostrel::Test::writeText(m_folder / "optix/optix/denoiser/weights.bin", "weights");
         EXPECT_EQ(runCommand(std::string(OSTREL_PACK_TOOL) + " create '" + pack() + "' '" + m_folder / "tree" + "'"), 0);
         EXPECT_EQ(runCommand(std::string(OSTREL_PACK_TOOL) + " create '" + m_folder / "MaterialLibrary" + "' '" +
                              m_folder / "materials" + "'"),
+                  0);
+        EXPECT_EQ(runCommand(std::string(OSTREL_PACK_TOOL) + " create '" + m_folder / "NvidiaAiDenoiser" + "' '" +
+                             m_folder / "optix" + "'"),
                   0);
         m_packBytes = readText(pack());
     }
     // Read once, so that a child running as another user needs no access to the folder.
     const std::string& packBytes() const { return m_packBytes; }
     std::string pack() const { return m_folder / "setup.pack"; }
-    std::string materialPack() const { return m_folder / "MaterialLibrary"; }
+    // The additional pack of that download name, as a local override file.
+    std::string additionalPack(const std::string& name) const { return m_folder / name; }
     // The bytes of a packed name.
     std::string source(const std::string& name) const { return readText(m_folder / ("tree/" + name)); }
 
@@ -178,6 +187,15 @@ std::vector<std::string> recordedValues(const DatabaseComponentEntry& entry) {
             values.push_back(utf8(value->getKeyPath()) + " : " + utf8(value->getValueName()));
     }
     return values;
+}
+
+std::vector<std::string> recordedKeys(const DatabaseComponentEntry& entry) {
+    std::vector<std::string> keys;
+    for (const SharedPtr<DatabaseEntry>& record : entry.getEntries()) {
+        if (const auto* key = dynamic_cast<const DatabaseRegistryKeyEntry*>(record.get()))
+            keys.push_back(utf8(key->getPath()));
+    }
+    return keys;
 }
 
 std::vector<std::string> filesBelow(const std::string& folder) {
@@ -376,7 +394,22 @@ TEST_F(ComponentsTest, TheApplicationsInstallLibrariesThenProgramsWithValueAssoc
             expected.push_back(desktopLink());
         EXPECT_THAT(recordedFiles(*result.entry, folder + "/"), ElementsAreArray(expected));
         if (component == &standalone) {
-            EXPECT_THAT(recordedValues(*result.entry), testing::Contains("HKEY_LOCAL_MACHINE\\Software\\OstrelRenderer : StandaloneInstallPath"));
+            EXPECT_THAT(recordedValues(*result.entry),
+                        testing::IsSupersetOf({"HKEY_LOCAL_MACHINE\\Software\\OstrelRenderer : StandaloneInstallPath",
+                                               "HKEY_CURRENT_USER\\SOFTWARE\\Classes\\.scn : ",
+                                               "HKEY_CURRENT_USER\\SOFTWARE\\Classes\\OstrelStandalone.scn\\DefaultIcon : "}));
+            // every key the association made, down to the last level
+            EXPECT_THAT(recordedKeys(*result.entry),
+                        testing::IsSupersetOf({"HKEY_CURRENT_USER\\SOFTWARE\\Classes\\.scn",
+                                               "HKEY_CURRENT_USER\\SOFTWARE\\Classes\\OstrelStandalone.scn",
+                                               "HKEY_CURRENT_USER\\SOFTWARE\\Classes\\OstrelStandalone.scn\\shell",
+                                               "HKEY_CURRENT_USER\\SOFTWARE\\Classes\\OstrelStandalone.scn\\shell\\open",
+                                               "HKEY_CURRENT_USER\\SOFTWARE\\Classes\\OstrelStandalone.scn\\shell\\open\\command",
+                                               "HKEY_CURRENT_USER\\SOFTWARE\\Classes\\OstrelStandalone.scn\\DefaultIcon"}));
+        }
+        if (component == &editor) {
+            EXPECT_THAT(recordedKeys(*result.entry), testing::IsSupersetOf({"HKEY_CURRENT_USER\\SOFTWARE\\Classes\\.oxr",
+                                                                            "HKEY_CURRENT_USER\\SOFTWARE\\Classes\\.oexr"}));
         }
     }
     EXPECT_EQ(utf8(Registry::getStringValue(u"HKEY_LOCAL_MACHINE\\Software\\OstrelRenderer", u"StandaloneInstallPath").valueOr(String())),
@@ -455,9 +488,11 @@ TEST_F(ComponentsTest, ALinkFileTheUserMayNotWriteIsAWarning) {
             Installation installation;
             ImageEditorComponent editor;
             const Installation::Result result = installation.install(editor);
+            if (result.level == 1 && result.log.find("Failed to create desktop shortcut: Failed to create a link") != std::string::npos)
+                return 0;
             std::fputs(result.log.c_str(), stdout);
             std::fflush(stdout);
-            return result.level == 1 && result.log.find("Failed to create desktop shortcut: Failed to create a link") != std::string::npos ? 0 : 1;
+            return 1;
         } catch (const std::exception& e) {
             std::fprintf(stdout, "%s\n", e.what());
             return 2;
@@ -517,6 +552,91 @@ TEST_F(ComponentsTest, TheLutAndIesBundlesLandInTheirFoldersWithoutThePackFolder
     EXPECT_THAT(filesBelow(programFolder("lut")), ElementsAre("film.cube", "looks/warm/sunset.cube"));
     EXPECT_THAT(filesBelow(programFolder("ies")), ElementsAre("maker/series/wide.ies", "spot.ies"));
     EXPECT_EQ(readText(programFolder("lut") + "/looks/warm/sunset.cube"), fixture().source("LUT/looks/warm/sunset.cube"));
+}
+
+TEST_F(ComponentsTest, TheServerAndStandaloneClearWhatTheirPerUserValuesName) {
+    Ostrel::Test::writeText(drive() + "/Old/DR/DrServer.exe", "old");
+    Ostrel::Test::writeText(drive() + "/Old/Standalone/Ostrel.exe", "old");
+    Ostrel::Test::writeText(drive() + "/Old/Standalone/OstrelStandalone_log.txt", "old");
+    ASSERT_TRUE(writeRegistryString(u"HKEY_CURRENT_USER\\Software\\OstrelRenderer", u"DrServerInstallPath", u"C:\\Old\\DR"));
+    ASSERT_TRUE(writeRegistryString(u"HKEY_CURRENT_USER\\Software\\OstrelRenderer", u"StandaloneInstallPath", u"C:\\Old\\Standalone"));
+    DrServerComponent().removeLegacyInstallation();
+    StandaloneComponent().removeLegacyInstallation();
+    ImageEditorComponent().removeLegacyInstallation();
+    EXPECT_FALSE(fs::exists(drive() + "/Old/DR"));
+    EXPECT_FALSE(fs::exists(drive() + "/Old/Standalone"));
+    EXPECT_FALSE(Registry::valueExists(u"HKEY_CURRENT_USER\\Software\\OstrelRenderer", u"DrServerInstallPath"));
+    EXPECT_TRUE(Registry::valueExists(u"HKEY_CURRENT_USER\\Software\\OstrelRenderer", u"StandaloneInstallPath"));
+}
+
+// A loopback port nothing listens on.
+int closedPort() {
+    const int probe = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ::bind(probe, reinterpret_cast<sockaddr*>(&address), sizeof address);
+    socklen_t size = sizeof address;
+    ::getsockname(probe, reinterpret_cast<sockaddr*>(&address), &size);
+    ::close(probe);
+    return ntohs(address.sin_port);
+}
+
+// Runs in the folder for its lifetime.
+class ScopedWorkingFolder {
+public:
+    explicit ScopedWorkingFolder(const std::string& folder) : m_old(fs::current_path()) { fs::current_path(folder); }
+    ~ScopedWorkingFolder() { fs::current_path(m_old); }
+
+private:
+    fs::path m_old;
+};
+
+TEST_F(ComponentsTest, TheDownloadedBundlesInstallFromALocalPackWithAnEmptyVersion) {
+    // the server is a closed port, so only the local file can give the data
+    Ostrel::Test::ScopedEnv host("OSTREL_TEST_INSTALLER_HOST", "127.0.0.1:" + std::to_string(closedPort()));
+    Ostrel::Test::TempFolder work;
+    ScopedWorkingFolder inWork(work.path());
+    MaterialLibraryComponent materials;
+    OptixLibrariesComponent denoiser;
+    struct Case {
+        Component* component;
+        std::string name;
+        std::string folder;
+        std::vector<std::string> files;
+    };
+    for (const Case& c : {Case{&materials, "MaterialLibrary", "materials", {"metal/steel.mat", "wood.mat"}},
+                          Case{&denoiser, "NvidiaAiDenoiser", "optix", {"denoiser/weights.bin"}}}) {
+        SCOPED_TRACE(c.name);
+        fs::copy_file(fixture().additionalPack(c.name), work / c.name);
+        Installation installation;
+        const Installation::Result result = installation.install(*c.component);
+        EXPECT_EQ(result.level, 0) << result.log;
+        EXPECT_THAT(result.log, HasSubstr("Using local file " + c.name + " instead of downloading the file from web."));
+        EXPECT_THAT(filesBelow(programFolder(c.folder)), ElementsAreArray(c.files));
+        const Optional<String> version = c.component->getVersion(installation.context());
+        ASSERT_TRUE(version);
+        EXPECT_EQ(*version, String());
+    }
+    EXPECT_EQ(readText(programFolder("materials") + "/metal/steel.mat"), "steel");
+}
+
+TEST_F(ComponentsTest, WithTheServerUnreachableTheDownloadedBundlesFailAndTheirVersionIsEmpty) {
+    Ostrel::Test::ScopedEnv host("OSTREL_TEST_INSTALLER_HOST", "127.0.0.1:" + std::to_string(closedPort()));
+    Ostrel::Test::TempFolder work;
+    ScopedWorkingFolder inWork(work.path());
+    MaterialLibraryComponent materials;
+    OptixLibrariesComponent denoiser;
+    for (Component* component : std::initializer_list<Component*>{&materials, &denoiser}) {
+        SCOPED_TRACE(utf8(component->getDisplayName()));
+        Installation installation;
+        const Optional<String> version = component->getVersion(installation.context());
+        ASSERT_TRUE(version);
+        EXPECT_EQ(*version, String());
+        const Installation::Result result = installation.install(*component);
+        EXPECT_EQ(result.level, 2) << result.log;
+        EXPECT_THAT(filesBelow(utf8(component->getInstallPath())), ElementsAre());
+    }
 }
 
 } // namespace
