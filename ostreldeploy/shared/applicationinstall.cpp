@@ -7,9 +7,10 @@
 #include "ostreldeploy/shared/iinstallcontext.h"
 #include "ostreldeploy/shared/legacyinstallation.h"
 #include "ostreldeploy/shared/shellhelpers.h"
-#include "ostrellib/common/exception.h"
 #include "ostrellib/io/standardpaths.h"
 #include "ostrellib/version.h"
+
+#include <exception>
 
 namespace Ostrel {
 
@@ -97,7 +98,7 @@ void ImageEditorComponent::install(IInstallContext& context) {
             else
                 failure = link.error();
         }
-    } catch (const Exception& e) {
+    } catch (const std::exception& e) {
         failure = String::fromUtf8(e.what());
     }
     if (!failure.isEmpty())
