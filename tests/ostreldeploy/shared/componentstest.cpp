@@ -356,6 +356,12 @@ TEST_F(ComponentsTest, EachRunningProgramIsAnApplicationToCloseOfItsComponentsUn
         SCOPED_TRACE(c.program);
         Ostrel::Test::NamedProcess process(programs / c.program, c.program);
         EXPECT_THAT(reporting(c.item), ElementsAreArray(c.reportedBy));
+        // however many components report it, the run's merged list names it once
+        DeploymentPrerequisites merged;
+        for (const auto& component : components)
+            merged.merge(component->getUnmetPrerequisites());
+        ASSERT_NE(merged.find(PrerequisiteKind::RunningApplication), nullptr);
+        EXPECT_EQ(merged.find(PrerequisiteKind::RunningApplication)->size, 1);
         process.end();
         EXPECT_THAT(reporting(c.item), ElementsAre());
     }
