@@ -83,6 +83,8 @@ OSTRELLIBWX_API wxWindow* findWindowByPosition(wxWindow* root, const Pixel& scre
 OSTRELLIBWX_API wxTopLevelWindow* setOwnerFromNativeHandle(wxTopLevelWindow* window, WindowHandle owner);
 
 OSTRELLIBWX_API void setIcon(wxTopLevelWindow* window, const wxBitmap& bitmap);
+// The product icon (64 x 64).
+OSTRELLIBWX_API void setOstrelIcon(wxTopLevelWindow* window);
 
 // Gives the focus to the next (or previous) sibling that can take it and is Focusable, wrapping
 // around the parent's child list; nothing when the window has no parent or no other sibling
