@@ -91,7 +91,7 @@ namespace {
 
 // runtimechild with the scenario, on the display given (none for an empty one), with its own home
 // folders and a machine prefix marked as a development machine, so that its debug lines are
-// written; its exit code, its standard output and then its debug lines about LibWx.
+// written; its exit code, its standard output and then its debug lines (but the timing ones).
 struct ChildOutput {
     int exitCode;
     std::string out;
@@ -115,7 +115,7 @@ ChildOutput runChild(const std::string& scenario, const std::string& display) {
     std::ifstream debug(home.path() + "/debug.txt");
     std::string line;
     while (std::getline(debug, line))
-        if (line.find("LibWx::") != std::string::npos)
+        if (line.find("Function call:") == std::string::npos) // the scheduler's timing lines
             out += "debug: " + line.substr(line.find(')') + 1) + "\n";
     return {code, out};
 }
@@ -200,6 +200,13 @@ TEST_F(LibWxChild, AnUnmatchedStopChangesNothingButADebugLine) {
     EXPECT_EQ(child.out, "count after an unmatched stop 0\n"
                          "the next start gui 1 count 1\n"
                          "debug:   LibWx::shutdown without a matching LibWx::startup; start-up count stays 0\n");
+}
+
+TEST_F(LibWxChild, AQueuedCallThatThrowsStopsAtTheLoopAndTheNextCallStillRuns) {
+    const ChildOutput child = run("throwingcall");
+    EXPECT_EQ(child.exitCode, 0);
+    EXPECT_EQ(child.out, "the call behind the throwing one ran 1\n"
+                         "debug:   A queued main-thread call threw: from a queued call\n");
 }
 
 TEST(LibWxHeadless, NoTimerWatchOrLoopButTheCoreQueueStillDrains) {

@@ -29,6 +29,18 @@ using Clock = std::chrono::steady_clock;
 extern "C" const char* __lsan_default_options() { return "suppressions=" OSTREL_LSAN_SUPPRESSIONS; }
 #endif
 
+#if defined(__SANITIZE_THREAD__)
+// GLib, GIO and GTK are not instrumented: their own locks and atomics are invisible to
+// ThreadSanitizer, which then reports their memory.
+extern "C" const char* __tsan_default_suppressions() {
+    return "race:libglib-2.0.so\n"
+           "race:libgio-2.0.so\n"
+           "race:libgobject-2.0.so\n"
+           "race:libgtk-3.so\n"
+           "race:libgdk-3.so\n";
+}
+#endif
+
 namespace {
 
 void say(const std::string& line) {
@@ -192,6 +204,27 @@ int busyIdle() {
     return 0;
 }
 
+int throwingCall() {
+    Lib::startup();
+    LibWx::startup(LibWx::ApplicationType(1));
+    if (!guiRuns())
+        return 1;
+    bool after = false;
+    std::thread worker([&after] {
+        Utils::executeInMainThread([] { throw Exception(u"from a queued call"); });
+        Utils::executeInMainThread([&after] { after = true; });
+    });
+    worker.join();
+    // GTK's loop alone (not the library's pump) dispatches the queue's watch here
+    const auto deadline = Clock::now() + std::chrono::seconds(5);
+    while (!after && Clock::now() < deadline)
+        g_main_context_iteration(nullptr, FALSE);
+    say("the call behind the throwing one ran " + std::to_string(after));
+    LibWx::shutdown();
+    Lib::shutdown();
+    return 0;
+}
+
 int headless() {
     Lib::startup();
     LibWx::startup(LibWx::ApplicationType(1));
@@ -255,6 +288,8 @@ int main(int argc, char** argv) {
         return loops();
     if (scenario == "busyidle")
         return busyIdle();
+    if (scenario == "throwingcall")
+        return throwingCall();
     if (scenario == "headless")
         return headless();
     if (scenario == "invalidtype")
