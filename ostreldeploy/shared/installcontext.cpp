@@ -108,7 +108,7 @@ int32_t InstallContext::endComponent() {
 
 Expected<Io::Path, String> InstallContext::placeTarget(const Io::Path& target, const char16_t* what) {
     if (target.isAbsolute())
-        return target.normalized();
+        return target;
     if (m_installFolder.genericStr().isEmpty()) {
         // the working folder is nobody's install folder
         String text = String(u"Refusing to ") + String(what) + String(u" file ") + target.nativeStr() +
@@ -116,13 +116,13 @@ Expected<Io::Path, String> InstallContext::placeTarget(const Io::Path& target, c
         error(text);
         return Unexpected(std::move(text));
     }
-    const Io::Path joined = m_installFolder / target;
+    Io::Path joined = m_installFolder / target;
     if (!staysWithin(joined, m_installFolder)) {
         String text = outsideText(what, joined.normalized(), m_installFolder.normalized());
         error(text);
         return Unexpected(std::move(text));
     }
-    return joined.normalized();
+    return joined;
 }
 
 void InstallContext::recordInstalledPath(const Io::Path& path) {
@@ -140,21 +140,24 @@ Expected<Io::Path, String> InstallContext::installPackedFile(const Io::Path& tar
     const Expected<Io::Path, String> placed = placeTarget(target, u"install");
     if (!placed)
         return placed;
-    const Io::Path& path = *placed;
 
     // folders the extraction makes belong to the component, whatever the flags
     auto folderRecorder = makeShared<DatabaseFileSystemRecorder>(m_currentEntry);
     Io::registerFileSystemObserver(WeakPtr<Io::FileSystemObserver>(folderRecorder));
 
+    // the extraction normalizes the target itself and answers the path it wrote
     Expected<Io::Path, String> result =
-        m_installerData ? m_installerData->extractFile(path, packed, flags.has(TEMPORARY))
-                        : Expected<Io::Path, String>(Unexpected(String(u"Failed to install file ") + path.nativeStr() +
+        m_installerData ? m_installerData->extractFile(*placed, packed, flags.has(TEMPORARY))
+                        : Expected<Io::Path, String>(Unexpected(String(u"Failed to install file ") + placed->nativeStr() +
                                                                 String(u": no installer data")));
     if (!result)
         error(result.error());
     // also after a failure, so that a later removal tries it as well
-    if (m_currentEntry && !flags.has(TEMPORARY) && !flags.has(NOT_RECORDED) && !(m_database && m_database->hasGlobalFile(path)))
-        m_currentEntry->addFile(path);
+    if (m_currentEntry && !flags.has(TEMPORARY) && !flags.has(NOT_RECORDED)) {
+        const Io::Path path = result ? *result : placed->normalized();
+        if (!(m_database && m_database->hasGlobalFile(path)))
+            m_currentEntry->addFile(path);
+    }
     return result;
 }
 

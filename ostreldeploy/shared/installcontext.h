@@ -88,8 +88,9 @@ public:
     void error(const String& text) override;
 
 private:
-    // The file to write for target: absolute as given, relative below the component's folder;
-    // normalized. An error text (already reported) when it would leave that folder.
+    // The file to write for target: absolute as given, relative joined to the component's folder
+    // (the extraction normalizes it). An error text (already reported) when it would leave that
+    // folder.
     Expected<Io::Path, String> placeTarget(const Io::Path& target, const char16_t* what);
 
     String m_componentName;
