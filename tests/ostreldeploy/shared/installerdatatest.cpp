@@ -67,6 +67,9 @@ protected:
         ASSERT_EQ(runCommand("/usr/bin/python3 " + quoted(m_work / "png.py") + " " + quoted(m_work / "memory/gui/bg0.png")), 0);
         makePack("memory", m_work / "memory.pack");
         makePack("added", m_work / "added.pack");
+        // the added pack lies on the machine, named in drive form
+        std::filesystem::create_directories(drive("Temp"));
+        std::filesystem::copy_file(m_work / "added.pack", drive("Temp/added.pack"));
         const std::string bytes = readText(m_work / "memory.pack");
         m_memory.assign(bytes.begin(), bytes.end());
     }
@@ -87,7 +90,7 @@ protected:
 
 TEST_F(InstallerDataTest, ReadsTheMemoryPackFirstThenTheAddedPacks) {
     InstallerData data(memory());
-    data.addPack(Path(String::fromUtf8((m_work / "added.pack").c_str())));
+    data.addPack(Path(u"C:/Temp/added.pack"));
 
     EXPECT_EQ(bytesOf(data.readFile(Path(u"license.txt"))), "memory licence\n");
     EXPECT_EQ(bytesOf(data.readFile(Path(u"LUT/a/one.cube"))), std::string(5000, 'x') + "memory lut");
@@ -169,11 +172,11 @@ TEST_F(InstallerDataTest, ExtractFailuresNameTheTargetAsGiven) {
 }
 
 TEST_F(InstallerDataTest, TemporaryFilesAndDownloadedPacksAreDeleted) {
-    const std::string downloaded = m_work / "download.pack";
+    const std::string downloaded = drive("Temp/download.pack");
     std::filesystem::copy_file(m_work / "added.pack", downloaded);
     {
         InstallerData data(memory());
-        data.addDownloadedPack(Path(String::fromUtf8(downloaded.c_str())));
+        data.addDownloadedPack(Path(u"C:/Temp/download.pack"));
         ASSERT_TRUE(data.extractFile(Path(u"C:/Temp/one.txt"), Path(u"license.txt"), true));
         ASSERT_TRUE(data.extractFile(Path(u"C:/Temp/kept.txt"), Path(u"license.txt"), false));
         EXPECT_TRUE(data.hasTemporaryFiles());
@@ -189,52 +192,76 @@ TEST_F(InstallerDataTest, TemporaryFilesAndDownloadedPacksAreDeleted) {
     EXPECT_TRUE(std::filesystem::exists(drive("Temp/kept.txt")));
 }
 
-// A running copy of /bin/sleep stands for a program that runs from the install folder: it can
-// be neither replaced nor deleted, and nothing of it changes.
-TEST_F(InstallerDataTest, AProgramThatRunsIsNotReplaced) {
+// A running copy of /bin/sleep stands for a program that runs from the install folder, a copy of
+// zlib that Python has loaded for a library in use: neither can be replaced or deleted, and
+// nothing of it changes; once the process has ended, it is an ordinary file again.
+TEST_F(InstallerDataTest, AProgramOrLibraryInUseIsNotReplaced) {
     writeText(m_work / "memory/DrServer.exe", "new program");
     makePack("memory", m_work / "memory.pack");
     const std::string bytes = readText(m_work / "memory.pack");
     const std::vector<uint8_t> pack(bytes.begin(), bytes.end());
     InstallerData data(ArrayView<const uint8_t>(pack.data(), int64_t(pack.size())));
 
-    const std::string program = drive("Ostrel/DR Server/DrServer.exe");
-    std::filesystem::create_directories(drive("Ostrel/DR Server"));
-    std::filesystem::copy_file("/bin/sleep", program);
-    const std::string before = readText(program);
-    const pid_t child = ::fork();
-    if (child == 0) {
-        ::execl(program.c_str(), "DrServer.exe", "30", static_cast<char*>(nullptr));
-        ::_exit(127);
+    const struct {
+        const char* name;
+        const char* source;
+        bool library;
+    } rows[] = {
+        {"DrServer.exe", "/bin/sleep", false},
+        {"libcopy.dll", "/usr/lib/x86_64-linux-gnu/libz.so.1", true},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        if (!std::filesystem::exists(row.source))
+            continue;
+        const std::string file = drive(std::string("Ostrel/DR Server/") + row.name);
+        std::filesystem::create_directories(drive("Ostrel/DR Server"));
+        std::filesystem::copy_file(row.source, file, std::filesystem::copy_options::overwrite_existing);
+        const std::string before = readText(file);
+        const std::string ready = m_work / "ready";
+        std::filesystem::remove(ready);
+        const pid_t child = ::fork();
+        if (child == 0) {
+            if (row.library) {
+                const std::string script = "import ctypes, sys, time; ctypes.CDLL(sys.argv[1]); open(sys.argv[2], 'w').close(); time.sleep(30)";
+                ::execl("/usr/bin/python3", "python3", "-c", script.c_str(), file.c_str(), ready.c_str(),
+                        static_cast<char*>(nullptr));
+            } else {
+                ::execl(file.c_str(), row.name, "30", static_cast<char*>(nullptr));
+            }
+            ::_exit(127);
+        }
+        ASSERT_GT(child, 0);
+        const std::string exe = "/proc/" + std::to_string(child) + "/exe";
+        for (int i = 0; i < 1000; ++i) {
+            std::error_code ignored;
+            if (row.library ? std::filesystem::exists(ready) : std::filesystem::read_symlink(exe, ignored) == file)
+                break;
+            ::usleep(10000);
+        }
+        const Path target(String::fromUtf8((std::string("C:/Ostrel/DR Server/") + row.name).c_str()));
+        Expected<Path, String> result = data.extractFile(target, Path(u"DrServer.exe"), false);
+        const bool removed = Ostrel::Io::removeFile(target);
+        ::kill(child, SIGKILL);
+        ::waitpid(child, nullptr, 0);
+
+        ASSERT_FALSE(result);
+        EXPECT_EQ(utf8(result.error()).rfind("Failed to install file C:\\Ostrel\\DR Server\\" + std::string(row.name) + ": ", 0), 0u)
+            << utf8(result.error());
+        EXPECT_FALSE(removed);
+        EXPECT_EQ(readText(file), before);
+
+        Expected<Path, String> after = data.extractFile(target, Path(u"DrServer.exe"), false);
+        ASSERT_TRUE(after) << utf8(after.error());
+        EXPECT_EQ(readText(file), "new program");
     }
-    ASSERT_GT(child, 0);
-    // the child runs the copy once its exe names it
-    for (int i = 0; i < 500 && std::filesystem::read_symlink("/proc/" + std::to_string(child) + "/exe") != program; ++i)
-        ::usleep(10000);
-
-    Expected<Path, String> result =
-        data.extractFile(Path(u"C:/Ostrel/DR Server/DrServer.exe"), Path(u"DrServer.exe"), false);
-    const bool removed = Ostrel::Io::removeFile(Path(u"C:/Ostrel/DR Server/DrServer.exe"));
-    ::kill(child, SIGKILL);
-    ::waitpid(child, nullptr, 0);
-
-    ASSERT_FALSE(result);
-    EXPECT_EQ(utf8(result.error()).rfind("Failed to install file C:\\Ostrel\\DR Server\\DrServer.exe: ", 0), 0u)
-        << utf8(result.error());
-    EXPECT_FALSE(removed);
-    EXPECT_EQ(readText(program), before);
-
-    // once it has ended, the file is an ordinary one again
-    Expected<Path, String> after = data.extractFile(Path(u"C:/Ostrel/DR Server/DrServer.exe"), Path(u"DrServer.exe"), false);
-    ASSERT_TRUE(after) << utf8(after.error());
-    EXPECT_EQ(readText(program), "new program");
 }
 
 // A pack file cut after it was mounted: the entry no longer holds the size its record gives.
 TEST_F(InstallerDataTest, AShortEntryIsNeverInstalled) {
     InstallerData data(memory());
-    const std::string added = m_work / "added.pack";
-    data.addPack(Path(String::fromUtf8(added.c_str())));
+    const std::string added = drive("Temp/added.pack");
+    data.addPack(Path(u"C:/Temp/added.pack"));
     std::filesystem::resize_file(added, 12);
 
     bool readWhole = false;
@@ -260,7 +287,7 @@ TEST_F(InstallerDataTest, ADamagedEntryIsNotReadFromTheNextPack) {
     const std::string bytes = readText(m_work / "damaged.pack");
     const std::vector<uint8_t> damaged(bytes.begin(), bytes.end());
     InstallerData data(ArrayView<const uint8_t>(damaged.data(), int64_t(damaged.size())));
-    data.addPack(Path(String::fromUtf8((m_work / "added.pack").c_str())));
+    data.addPack(Path(u"C:/Temp/added.pack"));
 
     Expected<Path, String> result = data.extractFile(Path(u"C:/Ostrel/license.txt"), Path(u"license.txt"), false);
     ASSERT_FALSE(result);
