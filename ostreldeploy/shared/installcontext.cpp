@@ -1,6 +1,8 @@
 #include "ostreldeploy/shared/installcontext.h"
 
 #include "ostreldeploy/shared/pathcontainment.h"
+#include "ostreldeploy/shared/plugindescriptor.h"
+#include "ostrellib/common/enumnames.h"
 #include "ostrellib/containers/optional.h"
 #include "ostrellib/io/filesystem.h"
 #include "ostrellib/platform/registry.h"
@@ -85,6 +87,10 @@ InstallContext::InstallContext(InstallerLogger& logger, InstallerData* installer
     Registry::registerObserver(WeakPtr<Registry::Observer>(m_registryRecorder));
     m_downloadBase = String(u"https://") + installerHost() + String(u"/") + editionId + String(u"/") + version + String(u"/");
 }
+
+InstallContext::InstallContext(InstallerLogger& logger, InstallerData* installerData, InstallationDatabase* database,
+                               ProductEdition edition, const String& version)
+    : InstallContext(logger, installerData, database, Detail::valueToString(edition, productEditionNames()), version) {}
 
 // The recorder's registration lapses with it (the observer list holds it weakly).
 InstallContext::~InstallContext() = default;

@@ -8,6 +8,7 @@
 
 #include "ostreldeploy/shared/installationdatabase.h"
 #include "ostreldeploy/shared/installerdata.h"
+#include "ostreldeploy/shared/plugindescriptor.h"
 #include "ostreldeploy/shared/recordedentryremoval.h"
 #include "ostreldeploy/shared/uninstallentry.h"
 #include "ostrellib/io/filesystem.h"
@@ -285,6 +286,12 @@ TEST_F(InstallContextTest, DownloadBaseFromTheBuildSettingTheEditionAndTheVersio
     {
         Ostrel::Test::ScopedEnv unset("OSTREL_TEST_INSTALLER_HOST", nullptr);
         EXPECT_EQ(makeContext().getDownloadBase(), String::fromUtf8("https://" OSTREL_INSTALLER_HOST "/max/3 (Hotfix 1)/"));
+        // the run's form: the descriptor's edition, by its text in the edition table
+        const PluginDescriptor3dsMax descriptor;
+        InstallContext context(m_logger, m_data.get(), &m_database, descriptor.getEdition(), descriptor.getVersion());
+        EXPECT_EQ(context.getDownloadBase(), String::fromUtf8("https://" OSTREL_INSTALLER_HOST "/max/") + descriptor.getVersion() + String(u"/"));
+        EXPECT_EQ(InstallContext(m_logger, m_data.get(), &m_database, EDITION_MAYA, u"1").getDownloadBase(),
+                  String::fromUtf8("https://" OSTREL_INSTALLER_HOST "/maya/1/"));
     }
     const struct {
         const char* value;
