@@ -170,8 +170,9 @@ Expected<Io::Path, String> InstallContext::installPackedFile(const Io::Path& tar
 void InstallContext::installPackedFolder(const Io::Path& targetFolder, const Io::Path& packedFolder,
                                          Flags<InstallFileFlag> flags) {
     const String prefix = packedFolder.genericStr();
-    if (prefix.isEmpty()) {
-        // every pack's every file would go there
+    const Optional<PathComponents> packedNames = PathComponents::lexical(packedFolder);
+    if (!packedNames || packedNames->names().isEmpty()) {
+        // "", "/" or ".": every pack's every file would go there
         error(String(u"Refusing to install the whole data pack into ") + (targetFolder.isAbsolute() ? targetFolder : m_installFolder / targetFolder).nativeStr());
         return;
     }

@@ -451,6 +451,9 @@ TEST_F(InstallContextTest, TargetsOutsideTheComponentsFolderAreRefusedBeforeAnyt
         {"an empty packed folder", true,
          [](InstallContext& c) { c.installPackedFolder(Io::Path(), Io::Path(), {}); },
          {"Refusing to install the whole data pack into C:\\Program Files\\Ostrel\\DR Server\n"}},
+        {"a packed folder that names the pack's root", true,
+         [](InstallContext& c) { c.installPackedFolder(Io::Path(u"all"), Io::Path(u"./"), {}); },
+         {"Refusing to install the whole data pack into C:\\Program Files\\Ostrel\\DR Server\\all\n"}},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
