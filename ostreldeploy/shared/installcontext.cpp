@@ -169,16 +169,20 @@ Expected<Io::Path, String> InstallContext::installPackedFile(const Io::Path& tar
 
 void InstallContext::installPackedFolder(const Io::Path& targetFolder, const Io::Path& packedFolder,
                                          Flags<InstallFileFlag> flags) {
+    // a relative target folder lies in the component's folder (installPackedFile checks that too)
+    const Io::Path base = targetFolder.isAbsolute() || m_installFolder.genericStr().isEmpty()
+                              ? targetFolder
+                              : m_installFolder / targetFolder;
     const String prefix = packedFolder.genericStr();
     const Optional<PathComponents> packedNames = PathComponents::lexical(packedFolder);
     if (!packedNames || packedNames->names().isEmpty()) {
         // "", "/" or ".": every pack's every file would go there
-        error(String(u"Refusing to install the whole data pack into ") + (targetFolder.isAbsolute() ? targetFolder : m_installFolder / targetFolder).nativeStr());
+        error(String(u"Refusing to install the whole data pack into ") + base.nativeStr());
         return;
     }
     const int cut = prefix.getLength() + (prefix[prefix.getLength() - 1] == u'/' ? 0 : 1);
-    const Stack<Io::Path> files = m_installerData ? m_installerData->getFiles(packedFolder, Io::RECURSIVE, {}) : Stack<Io::Path>();
-    const Io::Path base = targetFolder.isAbsolute() || m_installFolder.genericStr().isEmpty() ? targetFolder : m_installFolder / targetFolder;
+    const Stack<Io::Path> files =
+        m_installerData ? m_installerData->getFiles(packedFolder, Io::RECURSIVE, {}) : Stack<Io::Path>();
     for (const Io::Path& file : files) {
         const Io::Path relative(file.genericStr().getSubstr(cut, String::nPos));
         const Io::Path target = targetFolder / relative;
