@@ -290,8 +290,8 @@ TEST_F(InstallContextTest, DownloadBaseFromTheBuildSettingTheEditionAndTheVersio
         const PluginDescriptor3dsMax descriptor;
         InstallContext context(m_logger, m_data.get(), &m_database, descriptor.getEdition(), descriptor.getVersion());
         EXPECT_EQ(context.getDownloadBase(), String::fromUtf8("https://" OSTREL_INSTALLER_HOST "/max/") + descriptor.getVersion() + String(u"/"));
-        EXPECT_EQ(InstallContext(m_logger, m_data.get(), &m_database, EDITION_MAYA, u"1").getDownloadBase(),
-                  String::fromUtf8("https://" OSTREL_INSTALLER_HOST "/maya/1/"));
+        EXPECT_EQ(InstallContext(m_logger, m_data.get(), &m_database, EDITION_3, u"1").getDownloadBase(),
+                  String::fromUtf8("https://" OSTREL_INSTALLER_HOST "/edition3/1/"));
     }
     const struct {
         const char* value;
