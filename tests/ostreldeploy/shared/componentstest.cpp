@@ -224,6 +224,9 @@ class ComponentsTest : public ::testing::Test {
 protected:
     ComponentsTest() { fixture(); }
 
+    // the components look for their running programs on the whole machine
+    Ostrel::Test::ProgramNamesLock m_programNames;
+
     // Seeds the release of that year: its registry key (with a trailing separator, as installers
     // write it) and its folder.
     std::string seedMax(int year) {

@@ -1,7 +1,9 @@
 #pragma once
 
 // A real process under a name of the test's choice: a copy of /bin/sleep called, for example,
-// "3dsmax.exe", running until the object ends it.
+// "3dsmax.exe", running until the object ends it (holding the program names' lock meanwhile).
+
+#include "tests/support/programnames.h"
 
 #include <signal.h>
 #include <sys/wait.h>
@@ -51,6 +53,7 @@ public:
     }
 
 private:
+    ProgramNamesLock m_programNames;
     pid_t m_pid = -1;
 };
 
