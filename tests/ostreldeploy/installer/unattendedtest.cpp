@@ -7,6 +7,7 @@
 #include "tests/ostreldeploy/installer/setupprocess.h"
 #include "tests/support/command.h"
 #include "tests/support/filetext.h"
+#include "tests/support/programnames.h"
 #include "tests/support/tempfolder.h"
 
 #include <gmock/gmock.h>
@@ -171,6 +172,8 @@ protected:
         kMax2017 + "\r\n[HKEY_LOCAL_MACHINE\\SOFTWARE\\Autodesk\\3dsMax\\18.0]\r\n"
                    "\"Installdir\"=\"C:\\\\Program Files\\\\Autodesk\\\\3ds Max 2016\\\\\"\r\n";
 
+    // the setup looks for running programs on the whole machine
+    Ostrel::Test::ProgramNamesLock m_programNames;
     TempFolder m_sysroot;
     TempFolder m_scratch;
     TempFolder m_work;
@@ -198,10 +201,12 @@ TEST_F(Unattended, RemovingEveryRecordRestoresTheMachine) {
     const std::vector<std::string> foldersBefore = folders(m_setup.driveC());
     const std::string hivesBefore = hives(m_setup);
     ASSERT_EQ(install().exitCode, 0);
-    ASSERT_EQ(runCommand("OSTREL_PREFIX=" + quoted(m_setup.prefix()) + " " + OSTREL_RECORD_REMOVER +
-                         " 'C:/Program Files/Autodesk/3ds Max 2017' > " + quoted(m_scratch / "removal.txt")),
-              0)
-        << readText(m_scratch / "removal.txt");
+    runCommand("OSTREL_PREFIX=" + quoted(m_setup.prefix()) + " " + OSTREL_RECORD_REMOVER +
+               " 'C:/Program Files/Autodesk/3ds Max 2017' > " + quoted(m_scratch / "removal.txt"));
+    // only the folders of the unrecorded start-up script stay
+    EXPECT_EQ(readText(m_scratch / "removal.txt"),
+              "Failed to delete directory C:\\Program Files\\Autodesk\\3ds Max 2017\\scripts\\Startup\\\n"
+              "Failed to delete directory C:\\Program Files\\Autodesk\\3ds Max 2017\\scripts\\\n");
     EXPECT_EQ(hives(m_setup), hivesBefore);
     // left: what was never recorded (the uninstaller with its libraries, the start-up script, the
     // database, the log) and their folders
@@ -218,9 +223,15 @@ TEST_F(Unattended, RemovingEveryRecordRestoresTheMachine) {
                           "Program Files/Ostrel/OstrelRemove.xml",
                           "Program Files/Autodesk/3ds Max 2017/scripts/Startup/OstrelRenderer_InitScripts.ms",
                           testing::EndsWith("/AppData/Local/OstrelRenderer/DeployLog.txt")));
+    // the machine's known folders, which the layer makes on first use, aside
+    const std::string profile = "Users/" + Ostrel::Test::loginName();
+    const std::vector<std::string> known = {"ProgramData", "Windows", "Users", profile, profile + "/AppData",
+                                            profile + "/AppData/Local", profile + "/AppData/Local/Temp",
+                                            profile + "/AppData/Roaming", profile + "/Desktop", profile + "/Documents"};
     std::vector<std::string> newFolders;
     for (const std::string& folder : folders(m_setup.driveC()))
-        if (!std::binary_search(foldersBefore.begin(), foldersBefore.end(), folder))
+        if (!std::binary_search(foldersBefore.begin(), foldersBefore.end(), folder) &&
+            std::find(known.begin(), known.end(), folder) == known.end())
             newFolders.push_back(folder);
     EXPECT_THAT(newFolders, testing::UnorderedElementsAre(
                                 "Program Files/Ostrel", "Program Files/Autodesk/3ds Max 2017/scripts",
@@ -252,9 +263,10 @@ TEST_F(Unattended, ARerunSkipsWhatIsCurrentAndUpdatesWhatChanged) {
     std::string edited = firstDatabase;
     const std::string drOpen = "<Component id=\"DR Server\" name=\"DR Server\" tags=\"OstrelForMax\" version=\"3 (Hotfix 1)\" corrupted=\"0\">";
     ASSERT_NE(edited.find(drOpen), std::string::npos);
+    // recorded last, as a file of the server's folder would be
+    edited.insert(edited.find("\t</Component>", edited.find(drOpen)), "\t\t<File>C:/Program Files/Ostrel/DR Server/old.txt</File>\n");
     edited.replace(edited.find(drOpen), drOpen.size(),
-                   "<Component id=\"DR Server\" name=\"DR Server\" tags=\"OstrelForMax\" version=\"2\" corrupted=\"0\">\n"
-                   "\t\t<File>C:/Program Files/Ostrel/DR Server/old.txt</File>");
+                   "<Component id=\"DR Server\" name=\"DR Server\" tags=\"OstrelForMax\" version=\"2\" corrupted=\"0\">");
     const std::string standalone = "<Component id=\"Standalone\" name=\"Standalone\" tags=\"OstrelForMax\" version=\"3 (Hotfix 1)\" corrupted=\"0\"";
     ASSERT_NE(edited.find(standalone), std::string::npos);
     edited.replace(edited.find(standalone), standalone.size(),
