@@ -356,20 +356,21 @@ TEST_F(Unattended, ARunningApplicationAbortsBeforeAnyComponent) {
 TEST_F(Unattended, ARunKilledMidwayIsFinishedByTheNextRun) {
     const std::string database = m_setup.installFolder() + "/OstrelRemove.xml";
     std::mt19937 random(7);
-    const std::vector<std::string> marks = {"Installing Uninstaller... ", "Installing 3ds Max 2017 Plugin... ",
-                                            "Installing LUT bundle... ", "Removing previous installation of Material Library... ",
-                                            "Writing installation database... ", "", ""};
-    for (const bool update : {false, true}) {
-        for (const std::string& mark : marks) {
-            if (!update && mark.starts_with("Removing"))
-                continue;
-            SCOPED_TRACE((update ? "update, " : "first install, ") + (mark.empty() ? std::string("random") : mark));
+    // the begin of a step in the log, or "" for a random delay
+    const std::vector<std::string> firstInstall = {"Installing Uninstaller... ", "Installing 3ds Max 2017 Plugin... ",
+                                                   "Installing LUT bundle... ", "Writing installation database... ", "", ""};
+    const std::vector<std::string> update = {"Installing Uninstaller... ",
+                                             "Removing previous installation of Material Library... ",
+                                             "Writing installation database... ", ""};
+    for (const bool isUpdate : {false, true}) {
+        for (const std::string& mark : isUpdate ? update : firstInstall) {
+            SCOPED_TRACE((isUpdate ? "update, " : "first install, ") + (mark.empty() ? std::string("random") : mark));
             SetupProcess setup;
             TempFolder work;
             prepare(setup, work);
             const std::map<std::string, std::string> before = tree(setup.driveC());
             std::string old;
-            if (update) {
+            if (isUpdate) {
                 ASSERT_EQ(setup.run({"--acceptEulaAndAutoInstall"}).exitCode, 0);
                 old = readText(setup.installFolder() + "/OstrelRemove.xml");
             }
@@ -381,14 +382,18 @@ TEST_F(Unattended, ARunKilledMidwayIsFinishedByTheNextRun) {
             if (mark.empty()) {
                 std::this_thread::sleep_for(std::chrono::milliseconds(std::uniform_int_distribution<int>(0, 400)(random)));
             } else {
-                while (std::chrono::steady_clock::now() < deadline &&
-                       readText(log).find(mark, logStart) == std::string::npos)
-                    std::this_thread::sleep_for(std::chrono::microseconds(200));
+                bool seen = false;
+                while (!seen && std::chrono::steady_clock::now() < deadline) {
+                    seen = readText(log).find(mark, logStart) != std::string::npos;
+                    if (!seen)
+                        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+                }
+                EXPECT_TRUE(seen);
             }
             ::kill(pid, SIGKILL);
             setup.wait();
             const std::string cut = readText(setup.installFolder() + "/OstrelRemove.xml");
-            if (!cut.empty() || update) {
+            if (!cut.empty() || isUpdate) {
                 const bool oldOrNew = cut == old || (cut.starts_with("<Database") && cut.ends_with("</Database>\n"));
                 EXPECT_TRUE(oldOrNew) << cut.substr(0, 200);
             }
