@@ -1,0 +1,59 @@
+#include "ostrellibwx/staticline.h"
+
+#include "ostrellib/common/stop.h"
+
+#include <wx/dcclient.h>
+#include <wx/pen.h>
+
+namespace Ostrel::Wx {
+
+namespace {
+
+constexpr const char16_t* kStopSource = u"STOP@c:\\ostrel\\src\\ostrellibwx\\staticline.cpp(";
+
+constexpr RgbBytes kDefaultColours[] = {{37, 37, 37}, {100, 100, 100}};
+
+} // namespace
+
+StaticLine::StaticLine(wxWindow* parent, int lineOrientation)
+    : StaticLine(parent, lineOrientation, ArrayView<const RgbBytes>(kDefaultColours, 2)) {}
+
+StaticLine::StaticLine(wxWindow* parent, int lineOrientation, ArrayView<const RgbBytes> lineColours)
+    : wxPanel(parent, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxTAB_TRAVERSAL | wxNO_BORDER),
+      orientation(lineOrientation) {
+    SetBackgroundStyle(wxBG_STYLE_PAINT);
+    Bind(wxEVT_PAINT, &StaticLine::onPaint, this);
+    for (const RgbBytes& colour : lineColours)
+        colours.push(wxColour(colour.r, colour.g, colour.b, wxALPHA_OPAQUE));
+    const int n = int(colours.size);
+    if (orientation == wxHORIZONTAL) {
+        SetMinSize(wxSize(GetMinSize().x, n));
+        SetMaxSize(wxSize(GetMaxSize().x, n));
+    } else if (orientation == wxVERTICAL) {
+        SetMinSize(wxSize(n, GetMinSize().y));
+        SetMaxSize(wxSize(n, GetMaxSize().y));
+    } else {
+        throwStop(kStopSource, 34);
+    }
+}
+
+StaticLine::~StaticLine() = default;
+
+void StaticLine::onPaint(wxPaintEvent&) {
+    wxPaintDC dc(this);
+    drawLines(dc, dc.GetSize());
+}
+
+void StaticLine::drawLines(wxDC& dc, wxSize size) const {
+    if (orientation != wxHORIZONTAL && orientation != wxVERTICAL)
+        throwStop(kStopSource, 64);
+    for (int i = 0; i < int(colours.size); ++i) {
+        dc.SetPen(wxPen(colours[i], 1, wxPENSTYLE_SOLID));
+        if (orientation == wxHORIZONTAL)
+            dc.DrawLine(0, i, size.x, i);
+        else
+            dc.DrawLine(i, 0, i, size.y);
+    }
+}
+
+} // namespace Ostrel::Wx
