@@ -3,6 +3,7 @@
 #include "ostrellib/common/stop.h"
 
 #include <wx/dcclient.h>
+#include <wx/brush.h>
 #include <wx/pen.h>
 
 namespace Ostrel::Wx {
@@ -47,12 +48,15 @@ void StaticLine::onPaint(wxPaintEvent&) {
 void StaticLine::drawLines(wxDC& dc, wxSize size) const {
     if (orientation != wxHORIZONTAL && orientation != wxVERTICAL)
         throwStop(kStopSource, 64);
+    // Each line as a one-pixel rectangle: the pixels a solid one-pixel pen gives from the start
+    // up to the end point, which a stroked line here blends at its start.
+    dc.SetPen(*wxTRANSPARENT_PEN);
     for (int i = 0; i < int(colours.size); ++i) {
-        dc.SetPen(wxPen(colours[i], 1, wxPENSTYLE_SOLID));
+        dc.SetBrush(wxBrush(colours[i], wxBRUSHSTYLE_SOLID));
         if (orientation == wxHORIZONTAL)
-            dc.DrawLine(0, i, size.x, i);
+            dc.DrawRectangle(0, i, size.x, 1);
         else
-            dc.DrawLine(i, 0, i, size.y);
+            dc.DrawRectangle(i, 0, 1, size.y);
     }
 }
 

@@ -36,11 +36,16 @@ long TextCtrl::characterAt(wxPoint point) const {
 }
 
 void TextCtrl::AppendText(const wxString& text) {
-    Freeze();
     const long last = GetLastPosition();
     long from = 0;
     long to = 0;
     GetSelection(&from, &to);
+    // Where the reader is: a character in full view and the scroll position.
+    long seen = 0;
+    HitTest(wxPoint(0, GetClientSize().y / 2), &seen);
+    const int scrolled = GetScrollPos(wxVERTICAL);
+    // Not frozen: freezing a multi-line control swaps its text buffer away, and thawing puts it
+    // back with the view scrolled elsewhere and the selection read from the empty stand-in.
     wxTextCtrl::AppendText(text);
     const bool atEnd = HasFocus() ? from == to && from == last : from == to;
     if (atEnd) {
@@ -48,10 +53,16 @@ void TextCtrl::AppendText(const wxString& text) {
         SetSelection(end, end);
         ShowPosition(end);
     } else {
+        // The append moved the caret to the end and set the view scrolling there (animated, or
+        // queued until the new text is laid out): a scroll to a character in view replaces the
+        // queued one, and setting the position (to another value first, as an equal one is not
+        // set) stops the animation.
         SetSelection(from, to);
+        ShowPosition(seen);
+        SetScrollPos(wxVERTICAL, scrolled + 1);
+        SetScrollPos(wxVERTICAL, scrolled);
     }
     Update();
-    Thaw();
 }
 
 void TextCtrl::onEraseBackground(wxEraseEvent&) {}
@@ -62,8 +73,9 @@ void TextCtrl::onLeftDown(wxMouseEvent& event) {
     SetSelection(c, c);
     SetFocus();
     dragging = true;
-    if (!HasCapture())
-        CaptureMouse();
+    // No wx capture: the press's own pointer grab already sends the motion and the release here,
+    // also outside the control, while wxWidgets drops the events of the grab it would take (on
+    // the text view's outer window) for a text control.
 }
 
 void TextCtrl::onMotion(wxMouseEvent& event) {
