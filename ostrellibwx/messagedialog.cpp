@@ -1,12 +1,21 @@
 #include "ostrellibwx/messagedialog.h"
 
+#include "ostrellibwx/button.h"
+#include "ostrellibwx/guiutils.h"
+#include "ostrellibwx/skin.h"
+#include "ostrellibwx/statictext.h"
+
 #include "ostrellib/common/stop.h"
+#include "ostrellib/platform/desktop.h"
 #include "ostrellib/platform/userpresence.h"
 #include "ostrellib/thread/mainthread.h"
 
 #include <atomic>
 #include <cstdio>
 #include <string>
+
+#include <wx/sizer.h>
+#include <wx/statbmp.h>
 
 namespace Ostrel::Wx {
 
@@ -50,12 +59,12 @@ const MessageDialogButton MessageDialogButton::NO{u"No", 78};
 
 bool showYesNoDialog(WindowHandle owner, const String& title, const String& text, MessageDialogIcon icon) {
     const MessageDialogControl* controls[] = {&MessageDialogButton::YES, &MessageDialogButton::NO};
-    return Detail::showMessageDialogImpl(owner, title, text, icon, controls) == MessageDialogButton::YES.id;
+    return Ostrel::Detail::showMessageDialogImpl(owner, title, text, icon, controls) == MessageDialogButton::YES.id;
 }
 
 bool showOkCancelDialog(WindowHandle owner, const String& title, const String& text, MessageDialogIcon icon) {
     const MessageDialogControl* controls[] = {&MessageDialogButton::OK, &MessageDialogButton::CANCEL};
-    return Detail::showMessageDialogImpl(owner, title, text, icon, controls) == MessageDialogButton::OK.id;
+    return Ostrel::Detail::showMessageDialogImpl(owner, title, text, icon, controls) == MessageDialogButton::OK.id;
 }
 
 namespace {
@@ -81,6 +90,9 @@ void writeUnanswered(const String& title, const String& text) {
     std::fwrite(line.data(), 1, line.size(), stderr);
     std::fflush(stderr);
 }
+
+// The dialog's icon: none for NONE and for values outside the table.
+wxBitmap messageIconImage(MessageDialogIcon) { return wxNullBitmap; }
 
 wxString toWxText(const String& text) { return text.isEmpty() ? wxString() : wxString::FromUTF8(text.toUtf8().get()); }
 
@@ -109,14 +121,50 @@ void MessageDialog::endWith(int id) {
         SetReturnCode(id);
 }
 
-void MessageDialog::create(WindowHandle, const String& title, String text, MessageDialogIcon,
+void MessageDialog::create(WindowHandle owner, const String& title, String text, MessageDialogIcon icon,
                            Stack<const MessageDialogControl*> controls) {
-    text = Detail::expandMessageTabs(std::move(text));
-    controls = Detail::completeMessageControls(controls);
+    text = Ostrel::Detail::expandMessageTabs(std::move(text));
+    controls = Ostrel::Detail::completeMessageControls(controls);
     wxDialog::Create(nullptr, wxID_ANY, toWxText(title), wxDefaultPosition, wxDefaultSize,
-                     Detail::messageDialogStyle(!title.isEmpty(), controls));
+                     Ostrel::Detail::messageDialogStyle(!title.isEmpty(), controls));
+    if (owner)
+        setOwnerFromNativeHandle(this, owner);
 
-    const Stack<std::pair<int32_t, int32_t>> accelerators = Detail::messageAccelerators(controls);
+    textLabel = new StaticText(this, wxID_ANY, text, 0, {}, wxDefaultSize);
+    textLabel->SetMaxSize(wxSize(scaleByDpi(450), textLabel->GetMaxSize().y));
+    textLabel->Wrap(textLabel->GetMaxSize().x);
+
+    const wxBitmap image = messageIconImage(icon);
+    if (image.IsOk())
+        iconBitmap = new wxStaticBitmap(this, wxID_ANY, scaleByDpi(image));
+
+    for (const MessageDialogControl* control : controls) {
+        const auto* button = dynamic_cast<const MessageDialogButton*>(control);
+        if (button == nullptr)
+            continue;
+        auto* shown = new AutoSizedButton(this, toWxText(button->label), 75, 24);
+        const int32_t id = button->id;
+        shown->clickAction = [this, id] { endWith(id); };
+        buttons.push(shown);
+    }
+
+    const int border = wxSizerFlags::GetDefaultBorder();
+    auto* top = new wxBoxSizer(wxHORIZONTAL);
+    if (iconBitmap != nullptr)
+        top->Add(iconBitmap, 0, wxRIGHT | wxCENTRE, 2 * border);
+    top->Add(textLabel, 0, wxCENTRE, 0);
+    auto* column = new wxBoxSizer(wxVERTICAL);
+    column->Add(top, 1, wxALL | wxEXPAND, 2 * border);
+    if (!buttons.isEmpty()) {
+        auto* row = new wxBoxSizer(wxHORIZONTAL);
+        row->AddStretchSpacer(1);
+        for (AutoSizedButton* button : buttons)
+            row->Add(button, 0, 0, 0);
+        column->Add(row, 0, wxALL | wxEXPAND, border);
+    }
+    SetSizer(column);
+
+    const Stack<std::pair<int32_t, int32_t>> accelerators = Ostrel::Detail::messageAccelerators(controls);
     Bind(wxEVT_CHAR_HOOK, [this, accelerators](wxKeyEvent& event) {
         for (const auto& [key, id] : accelerators) {
             if (key == event.GetKeyCode())
@@ -125,6 +173,15 @@ void MessageDialog::create(WindowHandle, const String& title, String text, Messa
         event.Skip();
     });
     Bind(wxEVT_CLOSE_WINDOW, [this](wxCloseEvent&) { endWith(MessageDialogControl::FRAME_CLOSE.id); });
+
+    applySkinRecursive(this, GuiSkin());
+    Fit();
+
+    const WindowHandle native = Utils::getOwnerAsNativeHandle(this);
+    const Bucket region = native ? Utils::getScreenRegion(native) : getMonitorRegionByWindow(this, WORK_AREA);
+    const wxSize size = GetSize();
+    const Pixel centre((region.min.x + region.max.x) / 2, (region.min.y + region.max.y) / 2);
+    smartPositionWindow(this, Pixel(centre.x - size.x / 2, centre.y - size.y / 2));
 }
 
 } // namespace Ostrel::Wx

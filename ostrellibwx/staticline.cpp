@@ -42,7 +42,8 @@ StaticLine::~StaticLine() = default;
 
 void StaticLine::onPaint(wxPaintEvent&) {
     wxPaintDC dc(this);
-    drawLines(dc, dc.GetSize());
+    // The context's own size is that of the top-level window on GTK.
+    drawLines(dc, GetClientSize());
 }
 
 void StaticLine::drawLines(wxDC& dc, wxSize size) const {

@@ -4,6 +4,35 @@
 
 namespace Ostrel::Wx {
 
+TextControl::TextControl(wxWindow* parent, wxWindowID id, const String& text, unsigned style, Flags<TextFlag> flags,
+                         const wxSize& size) {
+    Create(parent, id, text.isEmpty() ? wxString() : wxString::FromUTF8(text.toUtf8().get()), wxDefaultPosition,
+           scaleByDpi(size), long(style));
+    SetFont(setupStaticTextFont(GetFont(), flags));
+}
+
+TextControl::~TextControl() = default;
+
+bool TextControl::AcceptsFocusFromKeyboard() const { return !HasFlag(wxTE_READONLY); }
+
+// GTK paints its text controls itself (a wxWidgets paint handler never runs for them), so the
+// disabled colour is the text colour while disabled.
+bool TextControl::Enable(bool enable) {
+    const bool changed = SkinnableMixin<wxTextCtrl>::Enable(enable);
+    applyTextColour();
+    return changed;
+}
+
+void TextControl::applySkin(const GuiSkin& newSkin) {
+    SkinnableMixin<wxTextCtrl>::applySkin(newSkin);
+    applyTextColour();
+}
+
+void TextControl::applyTextColour() {
+    const RgbBytes& colour = IsThisEnabled() ? skin.text : skin.disabledText;
+    SetForegroundColour(wxColour(colour.r, colour.g, colour.b));
+}
+
 wxBEGIN_EVENT_TABLE(TextCtrl, wxTextCtrl)
     EVT_ERASE_BACKGROUND(TextCtrl::onEraseBackground)
     EVT_LEFT_DOWN(TextCtrl::onLeftDown)

@@ -1,5 +1,9 @@
 #pragma once
 
+// Ostrel::Wx::TextControl: the skinned text entry (the wizard's colour log derives from it); a
+// read-only one is left out of keyboard navigation, and a disabled one shows its text in the
+// skin's disabledText colour.
+//
 // Ostrel::Wx::TextCtrl: a text control with its own mouse selection (press and drag, a double
 // click selects the line under the pointer, Ctrl+A selects all) and an append that keeps the
 // reader's place: a reader at the end follows the new text, one with a selection keeps it and the
@@ -13,12 +17,31 @@
 // native control (typing, the arrows, Ctrl+C).
 
 #include "ostrellibwx/api.h"
+#include "ostrellibwx/guiutils.h"
+#include "ostrellibwx/skin.h"
+
+#include "ostrellib/containers/flags.h"
+#include "ostrellib/containers/string.h"
 
 #include <wx/textctrl.h>
 
 namespace Ostrel::Wx {
 
-class OSTRELLIBWX_API TextCtrl : public wxTextCtrl {
+class OSTRELLIBWX_API TextControl : public SkinnableMixin<wxTextCtrl> {
+public:
+    TextControl(wxWindow* parent, wxWindowID id, const String& text, unsigned style, Flags<TextFlag> flags,
+                const wxSize& size);
+    ~TextControl() override;
+
+    bool AcceptsFocusFromKeyboard() const override;
+    bool Enable(bool enable = true) override;
+    void applySkin(const GuiSkin& skin) override;
+
+private:
+    void applyTextColour();
+};
+
+class OSTRELLIBWX_API TextCtrl : public wxTextCtrl, public Focusable {
 public:
     // style loses wxTE_RICH and wxTE_RICH2.
     TextCtrl(wxWindow* parent, wxWindowID id, const wxString& value, const wxPoint& position, const wxSize& size,
