@@ -31,18 +31,19 @@ Button::Button(wxWindow* parent, const GuiSkin& buttonSkin, wxWindowID id, const
     Bind(wxEVT_LEFT_UP, [this](wxMouseEvent& event) { onMouseUp(event); });
     Bind(wxEVT_LEFT_DOWN, [this](wxMouseEvent& event) { onMouseDown(event); });
     Bind(wxEVT_LEFT_DCLICK, [this](wxMouseEvent& event) { onMouseDown(event); });
-    Bind(wxEVT_PAINT, [this](wxPaintEvent& event) { onButtonPaint(event); });
     Bind(wxEVT_MOUSE_CAPTURE_LOST, [this](wxMouseCaptureLostEvent& event) { onCaptureLost(event); });
     // wxWidgets tells a window nothing when another of the program's windows takes its capture
-    // (it only stacks it, and hands it back later): a press whose capture went elsewhere ends as
-    // a capture loss does, and a capture handed back after that is let go.
-    Bind(wxEVT_IDLE, [this](wxIdleEvent& event) {
-        event.Skip();
+    // (it only stacks it, and hands it back later): while pressed, a press whose capture went
+    // elsewhere ends as a capture loss does, and a capture handed back after that is let go.
+    m_captureWatch.SetOwner(this);
+    Bind(wxEVT_TIMER, [this](wxTimerEvent&) {
         if (pressed && GetCapture() != this) {
             wxMouseCaptureLostEvent lost(GetId());
             onCaptureLost(lost);
-        } else if (!pressed && HasCapture()) {
-            ReleaseMouse();
+        } else if (!pressed) {
+            if (HasCapture())
+                ReleaseMouse();
+            m_captureWatch.Stop();
         }
     });
     SetMinSize(wxSize(-1, scaleByDpi(24)));
@@ -51,7 +52,16 @@ Button::Button(wxWindow* parent, const GuiSkin& buttonSkin, wxWindowID id, const
     Refresh(false);
 }
 
+bool Button::TryBefore(wxEvent& event) {
+    if (event.GetEventType() == wxEVT_PAINT && event.GetEventObject() == this) {
+        onButtonPaint(static_cast<wxPaintEvent&>(event));
+        return true;
+    }
+    return SkorvaBorder::TryBefore(event);
+}
+
 Button::~Button() {
+    m_captureWatch.Stop();
     if (HasCapture())
         ReleaseMouse();
 }
@@ -99,6 +109,8 @@ void Button::onMouseDown(wxMouseEvent&) {
     pressed = true;
     if (!HasCapture())
         CaptureMouse();
+    if (!m_captureWatch.IsRunning())
+        m_captureWatch.Start(50);
     Refresh(true);
 }
 
@@ -130,6 +142,11 @@ void Button::onButtonPaint(wxPaintEvent&) {
     wxPaintDC dc(this);
     dc.SetFont(setDefaultFontSize(dc.GetFont(), 1.0f));
     const wxSize size = GetClientSize();
+    // The face in the current background colour: GTK keeps drawing a changed background colour
+    // in the one it had before.
+    dc.SetPen(*wxTRANSPARENT_PEN);
+    dc.SetBrush(wxBrush(GetBackgroundColour()));
+    dc.DrawRectangle(0, 0, size.x, size.y);
     Ostrel::Detail::paintSkorvaFrame(dc, size.x, size.y, state);
     const bool enabled = state.has(SkorvaBorderState::ENABLED);
     const wxBitmap& bitmap = bitmaps[enabled ? 1 : 0];

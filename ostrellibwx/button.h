@@ -20,6 +20,7 @@
 #include <cstdint>
 
 #include <wx/bitmap.h>
+#include <wx/timer.h>
 
 namespace Ostrel::Wx {
 
@@ -56,6 +57,9 @@ public:
     Function<void()> onClick;
 
 protected:
+    // Paint events reach onButtonPaint ahead of the framed panel's own painter, which was bound
+    // first and would take them.
+    bool TryBefore(wxEvent& event) override;
     void endPress();
 
     wxString label;
@@ -65,6 +69,9 @@ protected:
     bool toggleBehavior = false;
     bool toggled = false;
     GuiSkin skin;
+
+private:
+    wxTimer m_captureWatch;
 };
 
 // A push button in the default skin whose minimum size follows its label: the label's extent plus

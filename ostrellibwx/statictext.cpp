@@ -20,7 +20,6 @@ Function<void()> opener(const String& url) {
 StaticText::StaticText(wxWindow* parent, wxWindowID id, const String& text, unsigned style, Flags<TextFlag> flags,
                        const wxSize& size)
     : wxGenericStaticText(parent, id, toWx(text), wxDefaultPosition, scaleByDpi(size), long(style)) {
-    Bind(wxEVT_PAINT, &StaticText::paint, this);
     SetFont(setupStaticTextFont(GetFont(), flags));
     unwrappedText = text;
 }
@@ -38,6 +37,14 @@ void StaticText::Wrap(int width) {
     // Sets the wrapped label through SetLabel, which would take it for the program's text.
     wxStaticTextBase::Wrap(width);
     unwrappedText = std::move(saved);
+}
+
+bool StaticText::TryBefore(wxEvent& event) {
+    if (event.GetEventType() == wxEVT_PAINT && event.GetEventObject() == this) {
+        paint(static_cast<wxPaintEvent&>(event));
+        return true;
+    }
+    return wxGenericStaticText::TryBefore(event);
 }
 
 void StaticText::paint(wxPaintEvent&) {

@@ -38,6 +38,10 @@ public:
     // The label as last set by the program, without the line breaks that wrapping inserts.
     String unwrappedText;
 
+protected:
+    // Paint events reach the painter here ahead of the generic text's own, bound first.
+    bool TryBefore(wxEvent& event) override;
+
 private:
     void paint(wxPaintEvent& event);
 };

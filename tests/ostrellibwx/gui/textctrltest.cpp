@@ -32,7 +32,7 @@ Selection selectionOf(const wxTextCtrl* text) {
 class TextCtrlTest : public testing::Test {
 protected:
     void SetUp() override {
-        if (!WidgetGui::running())
+        if (!GuiSession::running())
             return;
         m_frame = std::make_unique<TestFrame>(wxSize(320, 200), wxPoint(20, 20), kTitle);
         text = new Wx::TextCtrl(m_frame->frame, wxID_ANY, "", wxDefaultPosition, wxSize(300, 150),

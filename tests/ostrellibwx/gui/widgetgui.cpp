@@ -4,5 +4,5 @@
 extern "C" const char* __lsan_default_options() { return "suppressions=" OSTREL_LSAN_SUPPRESSIONS; }
 
 namespace {
-[[maybe_unused]] testing::Environment* const g_gui = testing::AddGlobalTestEnvironment(new Ostrel::Test::WidgetGui);
+[[maybe_unused]] testing::Environment* const g_gui = testing::AddGlobalTestEnvironment(new Ostrel::Test::GuiSession(640, 480));
 } // namespace
