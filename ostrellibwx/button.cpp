@@ -142,8 +142,7 @@ void Button::onButtonPaint(wxPaintEvent&) {
     wxPaintDC dc(this);
     dc.SetFont(setDefaultFontSize(dc.GetFont(), 1.0f));
     const wxSize size = GetClientSize();
-    // The face in the current background colour: GTK keeps drawing a changed background colour
-    // in the one it had before.
+    // The face in the current background colour (pressed, toggled or not).
     dc.SetPen(*wxTRANSPARENT_PEN);
     dc.SetBrush(wxBrush(GetBackgroundColour()));
     dc.DrawRectangle(0, 0, size.x, size.y);
