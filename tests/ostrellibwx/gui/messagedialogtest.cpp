@@ -108,11 +108,13 @@ MessageDialog* shownDialog() {
 
 // Runs the check on the main thread once the dialog is up (inside its modal loop), then closes it.
 void inspectThenClose(std::function<void(MessageDialog&)> check) {
+    // The queued calls own the attempt; it refers to itself weakly only.
     auto attempt = std::make_shared<std::function<void()>>();
-    *attempt = [check, attempt] {
+    *attempt = [check, weak = std::weak_ptr(attempt)] {
         MessageDialog* dialog = shownDialog();
         if (dialog == nullptr || !dialog->IsModal()) {
-            wxTheApp->CallAfter([attempt] { (*attempt)(); });
+            if (auto self = weak.lock())
+                wxTheApp->CallAfter([self] { (*self)(); });
             return;
         }
         check(*dialog);
