@@ -19,6 +19,7 @@ Button::Button(wxWindow* parent, const GuiSkin& buttonSkin, wxWindowID id, const
                const wxBitmap& disabledBitmap, Function<void()> click, Behavior behavior, bool enabled,
                Flags<SkorvaBorderState> flags)
     : SkorvaBorder(parent, id, wxTAB_TRAVERSAL | wxNO_BORDER, flags),
+      TooltipWindow(this),
       onClick(std::move(click)),
       label(text),
       toggleBehavior(behavior == TOGGLE),

@@ -330,3 +330,34 @@ TEST(MessageDialogWorker, AWorkerGetsCancelAtOnceWithoutAWindowWhileTheMainThrea
     EXPECT_EQ(written, "Worker: Go on?\n");
     EXPECT_EQ(wxTopLevelWindows.size(), windows);
 }
+
+TEST(MessageDialogLayout, TheFourIconsAre32PixelsSquareAndEveryDialogHasTheProductIcon) {
+    REQUIRE_GUI();
+    for (const MessageDialogIcon icon : {MessageDialogIcon::ERROR, MessageDialogIcon::WARNING,
+                                         MessageDialogIcon::INFORMATION, MessageDialogIcon::QUESTION}) {
+        SCOPED_TRACE(int(icon));
+        inspectThenClose([](MessageDialog& dialog) {
+            ASSERT_NE(dialog.iconBitmap, nullptr);
+            EXPECT_EQ(dialog.iconBitmap->GetBitmap().GetSize(), wxSize(32, 32));
+            // left of the text
+            EXPECT_LT(dialog.iconBitmap->GetRect().GetRight(), dialog.textLabel->GetPosition().x);
+        });
+        show(u"Icon", u"With an icon", icon, {kOk});
+    }
+    inspectThenClose([](MessageDialog& dialog) { EXPECT_EQ(dialog.iconBitmap, nullptr); });
+    show(u"No icon", u"Without", MessageDialogIcon::NONE, {kOk});
+
+    // the window manager reads the product icon, 64 x 64, from the window
+    std::string property;
+    bool answer = true;
+    {
+        Driver driver([&] {
+            const std::string id = waitForWindow("Product icon");
+            property = commandOutput("xprop -id " + id + " _NET_WM_ICON 2>/dev/null | head -c 80");
+            keysTo(id, "n");
+        });
+        answer = showYesNoDialog({}, u"Product icon", u"Shown?", MessageDialogIcon::NONE);
+    }
+    EXPECT_FALSE(answer);
+    EXPECT_NE(property.find("Icon (64 x 64)"), std::string::npos) << property;
+}
