@@ -39,22 +39,29 @@ Optional<String> SpinnerValue::setValue(float x, int32_t precision) {
     return shown;
 }
 
-Optional<String> SpinnerValue::step(bool up, const Optional<float>& speedOverride, int32_t precision) {
+SpinnerValue::Target SpinnerValue::stepTarget(bool up, const Optional<float>& speedOverride) const {
     const float a = speedOverride ? *speedOverride : speed();
     const float d = up ? 1.0f : -1.0f;
     const float e = std::pow(10.0f, float(std::max(shownPrecision, 0)));
-    if (a >= 1.0f / e) {
-        const float n = clamp(value + offset + d * a);
-        Optional<String> shown = setValue(n, precision);
-        if (shown)
-            offset = n - value;
-        return shown;
-    }
-    return setValue(value + d / e, precision);
+    if (a >= 1.0f / e)
+        return {clamp(value + offset + d * a), true};
+    return {value + d / e, false};
+}
+
+float SpinnerValue::dragTarget(int32_t dy, float dpiFactor) const {
+    return clamp(value - float(dy) * speed() / dpiFactor + offset);
+}
+
+Optional<String> SpinnerValue::step(bool up, const Optional<float>& speedOverride, int32_t precision) {
+    const Target target = stepTarget(up, speedOverride);
+    Optional<String> shown = setValue(target.value, precision);
+    if (shown && target.keepsOffset)
+        offset = target.value - value;
+    return shown;
 }
 
 Optional<String> SpinnerValue::drag(int32_t dy, float dpiFactor, int32_t precision) {
-    const float n = clamp(value - float(dy) * speed() / dpiFactor + offset);
+    const float n = dragTarget(dy, dpiFactor);
     Optional<String> shown = setValue(n, precision);
     if (shown)
         offset = n - value;

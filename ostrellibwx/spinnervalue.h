@@ -49,8 +49,19 @@ public:
     // returns nothing.
     Optional<String> setValue(float x, int32_t precision);
 
-    // One click or repeat tick: by the speed (or the override) when that is at least the smallest
-    // shown step, keeping what rounding dropped; else by the smallest shown step.
+    // Where one click or repeat tick goes: by the speed (or the override) when that is at least the
+    // smallest shown step, keeping what rounding dropped as the offset; else by the smallest shown
+    // step.
+    struct Target {
+        float value;
+        bool keepsOffset;
+    };
+    Target stepTarget(bool up, const Optional<float>& speedOverride) const;
+    // Where a drag by dy pixels goes (up is negative), at the speed over the DPI factor; the
+    // offset is kept.
+    float dragTarget(int32_t dy, float dpiFactor) const;
+
+    // setValue of the target, then the offset.
     Optional<String> step(bool up, const Optional<float>& speedOverride, int32_t precision);
     // A drag by dy pixels (up is negative), at the speed over the DPI factor.
     Optional<String> drag(int32_t dy, float dpiFactor, int32_t precision);
