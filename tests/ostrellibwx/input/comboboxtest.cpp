@@ -225,3 +225,31 @@ TEST(ComboBox, PaintsFrameArrowAndLabel) {
     EXPECT_GT(textPixels(shot, wxColour(110, 110, 110)), 10);
     EXPECT_EQ(textPixels(shot, wxColour(200, 200, 200)), 0);
 }
+
+TEST(ComboBox, LosingTheFocusOutsideClosesTheList) {
+    REQUIRE_GUI();
+    if (!XTest::available())
+        GTEST_SKIP() << "no XTest";
+    Fixture f(3);
+    auto loseFocus = [&f](wxWindow* to) {
+        wxFocusEvent event(wxEVT_KILL_FOCUS, f.list()->GetId());
+        event.SetWindow(to);
+        event.SetEventObject(f.list()->getCanvas());
+        f.list()->getCanvas()->GetEventHandler()->ProcessEvent(event);
+    };
+    f.clickBox(); // the pointer stays on the box
+    ASSERT_TRUE(waitFor([&f] { return f.list()->IsShownOnScreen(); }));
+    loseFocus(f.combo);
+    EXPECT_TRUE(f.list()->IsShown()) << "the pointer is on the box";
+    XTest::moveTo(20, 20);
+    turnLoopFor(std::chrono::milliseconds(30));
+    loseFocus(nullptr);
+    EXPECT_FALSE(f.list()->IsShown()) << "focus to nowhere known";
+    f.clickBox();
+    ASSERT_TRUE(waitFor([&f] { return f.list()->IsShownOnScreen(); }));
+    XTest::moveTo(20, 20);
+    turnLoopFor(std::chrono::milliseconds(30));
+    loseFocus(f.panel);
+    EXPECT_FALSE(f.list()->IsShown()) << "the pointer outside both";
+    EXPECT_EQ(f.take(), Calls{});
+}
