@@ -4,7 +4,13 @@
 
 #include "ostrellibwx/combobox.h"
 
+#include "tests/support/command.h"
 #include "tests/support/guisession.h"
+#include "tests/support/tempfolder.h"
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
 
 #include <gtest/gtest.h>
 
@@ -252,4 +258,28 @@ TEST(ComboBox, LosingTheFocusOutsideClosesTheList) {
     loseFocus(f.panel);
     EXPECT_FALSE(f.list()->IsShown()) << "the pointer outside both";
     EXPECT_EQ(f.take(), Calls{});
+}
+
+// Building the list is timed into the debug output, which writes only on a development machine: a
+// child of this test program on a machine prefix with the flag builds one box.
+TEST(ComboBox, TimesTheBuildingOfItsList) {
+    REQUIRE_GUI();
+    if (std::getenv("OSTREL_COMBO_TIMING_CHILD")) {
+        Fixture f(2);
+        return;
+    }
+    const Ostrel::Test::TempFolder prefix;
+    std::filesystem::create_directories(prefix.path() + "/registry");
+    std::ofstream(prefix.path() + "/registry/HKEY_LOCAL_MACHINE.reg", std::ios::binary)
+        << "Windows Registry Editor Version 5.00\r\n\r\n[HKEY_LOCAL_MACHINE\\SOFTWARE]\r\n\r\n"
+           "[HKEY_LOCAL_MACHINE\\SOFTWARE\\OstrelRenderer]\r\n\r\n"
+           "[HKEY_LOCAL_MACHINE\\SOFTWARE\\OstrelRenderer\\Internal]\r\n\"DevelopmentStation\"=dword:4f5d2c61\r\n\r\n";
+    std::string output;
+    const int status = Ostrel::Test::runCommand("OSTREL_COMBO_TIMING_CHILD=1 OSTREL_DEBUG_OUTPUT= OSTREL_PREFIX='" +
+                                                    prefix.path() + "' '" + std::string(OSTREL_INPUT_TESTS_BINARY) +
+                                                    "' --gtest_filter=ComboBox.TimesTheBuildingOfItsList 2>&1",
+                                                &output);
+    EXPECT_EQ(status, 0) << output;
+    EXPECT_NE(output.find(">>>  Function call:  Ostrel::Wx::ComboBoxDropdown::ComboBoxDropdown took "), std::string::npos)
+        << output;
 }
