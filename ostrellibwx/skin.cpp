@@ -1,5 +1,7 @@
 #include "ostrellibwx/skin.h"
 
+#include "ostrellibwx/statictext.h"
+
 #include <wx/dc.h>
 #include <wx/dcclient.h>
 #include <wx/graphics.h>
@@ -62,6 +64,10 @@ void applySkinRecursive(wxWindow* window, const GuiSkin& skin) {
         return;
     window->SetBackgroundColour(colourOf(skin.background));
     window->SetForegroundColour(colourOf(skin.text));
+    if (auto* link = dynamic_cast<TextButton*>(window)) {
+        link->setNormalColour(colourOf(skin.link));
+        link->setHoverColour(colourOf(skin.link));
+    }
     for (wxWindow* child : window->GetChildren())
         applySkinRecursive(child, skin);
 }

@@ -63,7 +63,7 @@ bool setWindowTitle(HWND window, String title) {
 bool getCheckBoxValue(HWND window) {
     if (window == nullptr || !wxThread::IsMain())
         return false;
-    const auto* checkBox = dynamic_cast<const wxCheckBox*>(window);
+    const auto* checkBox = dynamic_cast<const wxCheckBoxBase*>(window);
     return checkBox != nullptr && checkBox->Get3StateValue() != wxCHK_UNCHECKED;
 }
 
