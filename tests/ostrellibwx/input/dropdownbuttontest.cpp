@@ -204,3 +204,28 @@ TEST(DropdownButton, ComesFromTheCoreAllocator) {
     // wxWidgets deleted the button and its entries with delete: the memory went back to the allocator
     EXPECT_EQ(getAllocatedMemory(), before);
 }
+
+TEST(DropdownButton, AToggleMainButtonAndTheHoveredOutline) {
+    REQUIRE_GUI();
+    if (!XTest::available())
+        GTEST_SKIP() << "no XTest";
+    Fixture f(Wx::DropdownButton::TOGGLE);
+    const wxPoint main = f.centreOf(f.button);
+    const wxRect r = f.button->GetScreenRect();
+    XTest::moveTo(main.x, main.y);
+    turnLoopFor(std::chrono::milliseconds(50));
+    // hovered: the triangle's outline along its long side is blue
+    wxImage shot = captureScreen(r);
+    EXPECT_EQ(pixelText(shot, r.width - 2, r.height - 6), "0,114,188");
+    XTest::click();
+    ASSERT_TRUE(waitFor([&f] { return f.calls.size() >= 2; }));
+    EXPECT_TRUE(f.button->isToggled());
+    XTest::click();
+    ASSERT_TRUE(waitFor([&f] { return f.calls.size() >= 4; }));
+    EXPECT_FALSE(f.button->isToggled());
+    EXPECT_EQ(f.take(), (Calls{"button 71", "callback 0", "button 71", "callback 0"}));
+    XTest::moveTo(20, 20);
+    turnLoopFor(std::chrono::milliseconds(50));
+    shot = captureScreen(r);
+    EXPECT_EQ(pixelText(shot, r.width - 2, r.height - 6), "37,37,37");
+}
