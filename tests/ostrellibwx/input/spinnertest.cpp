@@ -356,3 +356,22 @@ TEST(Spinner, TheFirstDragStepStartsAtThePress) {
     EXPECT_EQ(f.spinner->getValue(), 5.0f); // dragged: no step on release
     EXPECT_EQ(f.takeEdits(), (Events{"start", "change 5", "end"}));
 }
+
+TEST(Spinner, TheFieldsFocusCommitsAndIsAnnounced) {
+    REQUIRE_GUI();
+    Fixture f(0.0f, 10.0f, 2.0f, 1, 0.0f);
+    Wx::TextControl* field = f.spinner->getTextField();
+    auto focus = [field](wxEventType type) {
+        wxFocusEvent event(type, field->GetId());
+        event.SetEventObject(field);
+        field->GetEventHandler()->ProcessEvent(event);
+    };
+    focus(wxEVT_SET_FOCUS);
+    field->ChangeValue("3,5");
+    focus(wxEVT_KILL_FOCUS);
+    EXPECT_EQ(f.take(), (Events{"focus", "start", "change 3.5", "end", "unfocus"}));
+    EXPECT_EQ(f.shown(), "3.5");
+    focus(wxEVT_SET_FOCUS);
+    focus(wxEVT_KILL_FOCUS); // nothing typed: no edit
+    EXPECT_EQ(f.take(), (Events{"focus", "unfocus"}));
+}
