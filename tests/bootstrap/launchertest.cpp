@@ -673,10 +673,11 @@ TEST(BootstrapRedistributable, AnEmptyRedistributableIsNotedAndTheLauncherGoesOn
         SCOPED_TRACE("runtime there");
         Machine machine;
         machine.installRuntime();
+        machine.holdAdditionalPacks();
         const Outcome run = machine.run(OSTREL_BOOTSTRAP_WITHOUT_REDIST, {kSilent});
         EXPECT_EQ(run.out.rfind(kSilentLine + kRedistFailed, 0), 0u) << run.out;
         const Outcome direct = runSetupDirectly({kSilent}, false);
-        EXPECT_EQ(run.exitCode, direct.exitCode);
+        EXPECT_EQ(run.exitCode, direct.exitCode) << run.err << "\n---\n" << direct.err;
         EXPECT_NE(run.err.find(firstLine(direct.err)), std::string::npos) << run.err;
         EXPECT_EQ(entriesOf(machine.temporaryFolder()), std::vector<std::string>{});
     }

@@ -371,7 +371,8 @@ TEST_F(Unattended, ARunKilledMidwayIsFinishedByTheNextRun) {
             const std::map<std::string, std::string> before = tree(setup.driveC());
             std::string old;
             if (isUpdate) {
-                ASSERT_EQ(setup.run({"--acceptEulaAndAutoInstall"}).exitCode, 0);
+                const Outcome first = setup.run({"--acceptEulaAndAutoInstall"});
+                ASSERT_EQ(first.exitCode, 0) << first.err;
                 old = readText(setup.installFolder() + "/OstrelRemove.xml");
             }
             const std::string log = setup.logPath();
