@@ -5,6 +5,7 @@
 
 #include "tests/support/command.h"
 #include "tests/support/filetext.h"
+#include "tests/support/programnames.h"
 #include "tests/support/tempfolder.h"
 #include "tests/support/utf8.h"
 
@@ -196,6 +197,7 @@ TEST_F(InstallerDataTest, TemporaryFilesAndDownloadedPacksAreDeleted) {
 // zlib that Python has loaded for a library in use: neither can be replaced or deleted, and
 // nothing of it changes; once the process has ended, it is an ordinary file again.
 TEST_F(InstallerDataTest, AProgramOrLibraryInUseIsNotReplaced) {
+    const Ostrel::Test::ProgramNamesLock programNames; // it runs a program named as the setup looks for
     writeText(m_work / "memory/DrServer.exe", "new program");
     makePack("memory", m_work / "memory.pack");
     const std::string bytes = readText(m_work / "memory.pack");

@@ -11,6 +11,7 @@
 #include "ostrellib/platform/winapi.h"
 #include "tests/ostreldeploy/shared/shownlogger.h"
 #include "tests/support/filetext.h"
+#include "tests/support/programnames.h"
 #include "tests/support/tempfolder.h"
 #include "tests/support/unprivileged.h"
 #include "tests/support/utf8.h"
@@ -286,6 +287,7 @@ TEST_F(RecordedEntryRemoval, DeletionsAUserWithoutRightsCannotMakeAreReportedAnd
 // A running copy of /bin/sleep is a program that runs from the install folder: Windows keeps its
 // image from being deleted. A file that is only held open is deleted.
 TEST_F(RecordedEntryRemoval, AProgramThatRunsStaysAndAFileHeldOpenGoes) {
+    const Ostrel::Test::ProgramNamesLock programNames; // it runs a program named as the setup looks for
     const std::string program = host("C:/Program Files/Ostrel/DR Server/DrServer.exe");
     writeText(host("C:/Program Files/Ostrel/DR Server/server.log"), "log");
     std::filesystem::copy_file("/bin/sleep", program);
