@@ -138,14 +138,16 @@ CurvePanel::~CurvePanel() {
         ReleaseMouse();
 }
 
+// The panel's height is the plot's and the margins', also when a sizer made the window larger:
+// the plot is drawn from the top left.
 wxPoint CurvePanel::toPixel(const Vector2& point) const {
-    const int height = GetClientSize().y;
+    const int height = plotSize.y + 2 * MARGIN;
     return wxPoint(toPixelCoordinate(double(plotSize.x) * point.x * zoom) + MARGIN,
                    height - toPixelCoordinate(double(zoom) * plotSize.y * point.y) - MARGIN);
 }
 
 Vector2 CurvePanel::toCurve(const wxPoint& pixel) const {
-    const int height = GetClientSize().y;
+    const int height = plotSize.y + 2 * MARGIN;
     const float w = float(std::max(plotSize.x, 1));
     const float h = float(std::max(plotSize.y, 1));
     return Vector2(float(pixel.x - MARGIN) / zoom / w, float(height - pixel.y - MARGIN) / zoom / h);
@@ -154,7 +156,7 @@ Vector2 CurvePanel::toCurve(const wxPoint& pixel) const {
 float CurvePanel::minimumGap() const { return 1.0f / (float(std::max(plotSize.x, 1)) * zoom); }
 
 wxPoint CurvePanel::clampToPlot(const wxPoint& pixel) const {
-    const wxSize size = GetClientSize();
+    const wxSize size = plotSize + wxSize(2 * MARGIN, 2 * MARGIN);
     return wxPoint(std::clamp(pixel.x, MARGIN, std::max(MARGIN, size.x - MARGIN)),
                    std::clamp(pixel.y, MARGIN, std::max(MARGIN, size.y - MARGIN)));
 }
@@ -390,7 +392,7 @@ void CurvePanel::onPaint(wxPaintEvent&) {
     dc.DrawRectangle(plot);
     ScopedClippingRegion clip(dc, plot);
 
-    const int bottom = size.y - MARGIN;
+    const int bottom = plotSize.y + MARGIN;
     // The histogram: one column per bin over the bins' range.
     const int64_t binCount = histogramBins.size;
     if (binCount > 0 && histogramLargest > 0) {
