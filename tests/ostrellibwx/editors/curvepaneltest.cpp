@@ -91,7 +91,7 @@ struct Fixture {
         moveTo(to.x, to.y);
         button(1, false);
     }
-    const Stack<Vector2>& master() const { return panel->getCurrentCurves().curves[0].points; }
+    Stack<Vector2> master() const { return panel->getCurrentCurves().curves[0].points; }
     Stack<Vector2> masterPoints() const { return panel->getCurrentCurves().curves[0].points; }
 };
 
