@@ -2,6 +2,7 @@
 
 #include "ostrellibwx/button.h"
 #include "ostrellibwx/combobox.h"
+#include "ostrellibwx/gradientcontrol.h"
 #include "ostrellibwx/guiutils.h"
 #include "ostrellibwx/spinner.h"
 #include "ostrellibwx/statictext.h"
@@ -65,7 +66,22 @@ GridMappingDialog::GridMappingDialog(wxWindow* parent, const String& title, cons
 
     auto* column = new wxBoxSizer(wxVERTICAL);
 
-    // The gradient row waits for the gradient editor and the read-only band.
+    const wxSize bandSize = scaleByDpi(wxSize(400, 30));
+    if (callbacks->usesCustomGradient()) {
+        customGradient = new CustomGradient(
+            [this](float at) { return callbacks->customGradientColor(at, working.inputScale); }, this,
+            bandSize);
+        column->Add(customGradient, 0, wxEXPAND);
+    } else {
+        gradientControl = new GradientControl(this, bandSize, 0.0f, 1.0f);
+        gradientControl->setGradient(working.gradient);
+        gradientControl->setOnChangeCallback([this](const ColorGradient& edited) {
+            working.gradient = edited;
+            changed();
+        });
+        column->Add(gradientControl, 0, wxEXPAND);
+    }
+    column->AddSpacer(scaleByDpi(5));
 
     ColorCurve curves;
     curves.curves[0] = working.curve;
@@ -148,6 +164,10 @@ GridMappingDialog::~GridMappingDialog() {
 void GridMappingDialog::setCurrentMapping(const GridMapping& mapping) {
     working = mapping;
     scaleSpinner->setValue(working.inputScale, false);
+    if (gradientControl)
+        gradientControl->setGradient(working.gradient);
+    if (customGradient)
+        customGradient->Refresh();
     curvePanel->setCurve(working.curve, CurveChannel::Master, false);
     interpolationChoice->selectId(int32_t(working.curve.interpolation), false);
 }
@@ -166,6 +186,8 @@ void GridMappingDialog::onSpinner(wxSpinDoubleEvent& event) {
     const float value = float(event.GetValue());
     working.inputScale = std::isfinite(value) ? std::max(value, MINIMUM_SCALE) : working.inputScale;
     Refresh();
+    if (customGradient)
+        customGradient->Refresh(); // it paints with the new scale
     changed();
 }
 

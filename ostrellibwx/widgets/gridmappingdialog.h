@@ -37,6 +37,8 @@ namespace Wx {
 
 class Button;
 class ComboBox;
+class CustomGradient;
+class GradientControl;
 class Spinner;
 
 class OSTRELLIBWX_API GridMappingDialogCallbacks : public Polymorphic {
@@ -65,6 +67,8 @@ public:
     void setCurrentMapping(const GridMapping& mapping);
     const GridMapping& getWorkingMapping() const { return working; }
 
+    GradientControl* getGradientControl() const { return gradientControl; }
+    CustomGradient* getCustomGradient() const { return customGradient; }
     CurvePanel* getCurvePanel() const { return curvePanel; }
     ComboBox* getInterpolationChoice() const { return interpolationChoice; }
     Spinner* getScaleSpinner() const { return scaleSpinner; }
@@ -84,6 +88,9 @@ private:
 
     GuiSkin skin;
     SharedPtr<CurveCallbacksImpl> curveCallbacks;
+    // Exactly one of the two.
+    GradientControl* gradientControl = nullptr;
+    CustomGradient* customGradient = nullptr;
     CurvePanel* curvePanel = nullptr;
     ComboBox* interpolationChoice = nullptr;
     Spinner* scaleSpinner = nullptr;
