@@ -91,8 +91,12 @@ struct Fixture {
     }
     ~Fixture() {
         XTest::button(1, false);
-        if (dialog)
+        // Gone within the test: the session's end destroys every top-level window, the list's
+        // pop-up before the list.
+        if (dialog) {
             dialog->Destroy();
+            waitFor([this] { return !dialog; });
+        }
         turnLoopFor(std::chrono::milliseconds(50));
     }
     static wxPoint centreOf(wxWindow* window) {
