@@ -5,6 +5,7 @@
 #include "ostrellib/containers/string.h"
 #include "ostrellib/platform/display.h"
 #include "ostrellib/platform/windowmessages.h"
+#include "ostrellibwx/colorpicker.h"
 
 #include <wx/app.h>
 #include <wx/image.h>
@@ -139,6 +140,7 @@ bool startup(ApplicationType type) {
     default:
         throwStop(kStopSource, 98);
     }
+    Wx::ColorPicker::setGlobalStateAccessor(AutoPtr<Wx::ColorPicker::IGlobalStateAccessor>(new Wx::DefaultGlobalStateAccessor));
     // GTK's timers need GTK; without it the idle handlers run in processAllPendingEvents only.
     if (guiRunning()) {
         g_timer = new ProcessEventsTimer;
@@ -165,6 +167,7 @@ void shutdown() {
         g_timer = nullptr;
     }
     unwatchMessageQueue();
+    Wx::ColorPicker::setGlobalStateAccessor(nullptr);
     if (wxAppConsole* app = wxApp::GetInstance()) {
         app->ProcessIdle();
         app->OnExit();
