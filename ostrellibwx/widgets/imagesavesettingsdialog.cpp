@@ -89,7 +89,7 @@ ImageSaveSettingsDialog::ImageSaveSettingsDialog(wxWindow* parent, const ImageFo
         auto* box = new wxStaticBox(this, wxID_ANY, "Color format");
         auto* inside = new wxBoxSizer(wxVERTICAL);
         inside->AddSpacer(4 * u / 3);
-        for (const Detail::ExtendedEnumValue& entry : imageSavePixelFormatNames()) {
+        for (const Ostrel::Detail::ExtendedEnumValue& entry : imageSavePixelFormatNames()) {
             const ImageSavePixelFormat format = ImageSavePixelFormat(entry.value);
             if (format == ImageSavePixelFormat::DEFAULT || !(d.saveFormats & uint32_t(format)))
                 continue;
