@@ -68,8 +68,8 @@ ComboBox::ComboBox(wxWindow* parent, int id, int width, const Function<void(int)
 }
 
 ComboBox::~ComboBox() {
-    if (onWindowEvent)
-        onWindowEvent(dropdown, DESTROYED);
+    if (onWindowEvent && dropdown)
+        onWindowEvent(dropdown.get(), DESTROYED);
     // The list goes with the box's children, after the model: its handlers must find no model.
     if (dropdown)
         dropdown->model = nullptr;

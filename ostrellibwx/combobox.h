@@ -28,6 +28,7 @@
 #include <wx/bitmap.h>
 #include <wx/frame.h>
 #include <wx/scrolwin.h>
+#include <wx/weakref.h>
 
 namespace Ostrel::Wx {
 
@@ -55,7 +56,7 @@ public:
     // In the box's screen rectangle, or in the list's while it is shown.
     bool isInside(const wxPoint& screenPoint) const;
 
-    ComboBoxDropdown* getDropdown() const { return dropdown; }
+    ComboBoxDropdown* getDropdown() const { return dropdown.get(); }
 
 private:
     friend class ComboBoxDropdown;
@@ -69,7 +70,8 @@ private:
     GuiSkin skin;
     wxBitmap arrowImage;
     wxBitmap arrowImageHighlighted;
-    ComboBoxDropdown* dropdown = nullptr;
+    // a top-level window of its own, which a sweep over the top-level windows may destroy first
+    wxWeakRef<ComboBoxDropdown> dropdown;
     Function<void(wxWindow*, WindowEvent)> onWindowEvent;
     AutoPtr<ComboBoxModel> model;
 };

@@ -105,6 +105,18 @@ TEST(ComboBox, TellsOfItsListFrame) {
     EXPECT_EQ(fixture->windowNames, (std::vector<std::string>{"ComboBoxDropdown", "ComboBoxDropdown"}));
 }
 
+// A sweep over the top-level windows may destroy the list's frame before the box: the box then
+// tells of no window that is gone.
+TEST(ComboBox, AListDestroyedFirstIsNotToldOfAgain) {
+    REQUIRE_GUI();
+    auto fixture = std::make_unique<Fixture>(3);
+    ASSERT_EQ(fixture->windowEvents.size(), 1u);
+    delete fixture->list();
+    EXPECT_EQ(fixture->combo->getDropdown(), nullptr);
+    delete fixture->combo;
+    EXPECT_EQ(fixture->windowEvents.size(), 1u);
+}
+
 TEST(ComboBox, OpensBelowAndClosesAgain) {
     REQUIRE_GUI();
     if (!XTest::available())
