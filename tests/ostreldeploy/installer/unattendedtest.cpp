@@ -399,7 +399,7 @@ TEST_F(Unattended, ARunKilledMidwayIsFinishedByTheNextRun) {
                 EXPECT_TRUE(oldOrNew) << cut.substr(0, 200);
             }
             const Outcome rerun = setup.run({"--acceptEulaAndAutoInstall"});
-            EXPECT_EQ(rerun.exitCode, 0) << rerun.err;
+            EXPECT_EQ(rerun.exitCode, 0) << rerun.err << "\n" << rerun.out << commandOutput("ps -eo pid,comm,args");
             expectPackedSources(before, setup);
             for (const auto& [path, bytes] : tree(setup.installFolder()))
                 EXPECT_FALSE(std::regex_match(fs::path(path).filename().string(), std::regex("[0-9A-F]+\\.tmp"))) << path;
