@@ -88,7 +88,8 @@ TEST(ColorPicker, OkAcceptsTheEnteredColourThenClosesWithoutCancel) {
     ColorPicker picker(nullptr, u"picker test", wxPoint(50, 50), kStart, ColorPicker::DialogType(0));
     Recorder r;
     r.attach(picker);
-    ModalDriver driver({[&] { typeInto(picker.getHexField()->getTextField(), "FF0000", true); },
+    ModalDriver driver({[&] { focusWindow("picker test"); },
+                        [&] { typeInto(picker.getHexField()->getTextField(), "FF0000", true); },
                         [&] { clickOn(picker.getAcceptButton()); }});
     EXPECT_EQ(picker.GetTitle(), "picker test");
     EXPECT_EQ(picker.getAcceptButton()->GetLabel(), "OK");
@@ -150,7 +151,8 @@ TEST(ColorPicker, ANumberTypedWithoutReturnReachesTheAccept) {
     ColorPicker picker(nullptr, u"picker test", wxPoint(50, 50), kStart, ColorPicker::DialogType(0));
     Recorder r;
     r.attach(picker);
-    ModalDriver driver({[&] { typeInto(picker.getRow(ColorPicker::RED)->getSpinner()->getTextField(), "255", false); },
+    ModalDriver driver({[&] { focusWindow("picker test"); },
+                        [&] { typeInto(picker.getRow(ColorPicker::RED)->getSpinner()->getTextField(), "255", false); },
                         [&] { clickOn(picker.getAcceptButton()); }});
     picker.ShowModal();
     ASSERT_GE(r.changes().size(), 2u);
