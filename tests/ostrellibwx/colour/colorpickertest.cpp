@@ -320,3 +320,32 @@ TEST(ColorPicker, RangeAndSpaceLiveOnInTheAccessorAndTheAveragingChoiceFollowsTh
 }
 
 } // namespace
+
+namespace {
+
+// Hands back what an older program may have saved.
+class StrangeAccessor : public ColorPicker::IGlobalStateAccessor {
+public:
+    void saveSpace(ColorPicker::Space value) override { saved = int(value); }
+    ColorPicker::Space getSpace() override { return ColorPicker::Space(7); }
+    void saveRange(ColorPicker::Range) override {}
+    ColorPicker::Range getRange() override { return ColorPicker::Range(-3); }
+    int saved = -1;
+};
+
+TEST(ColorPicker, SettingsOutsideTheirEnumsFromAHostsAccessorFallBackToSrgbAndByte) {
+    REQUIRE_GUI();
+    auto* accessor = new StrangeAccessor;
+    ColorPicker::setGlobalStateAccessor(AutoPtr<ColorPicker::IGlobalStateAccessor>(accessor));
+    {
+        ColorPicker picker(nullptr, u"picker test", wxPoint(50, 50), kStart, ColorPicker::DialogType(0));
+        EXPECT_EQ(picker.getSpace(), ColorPicker::Space::Srgb);
+        EXPECT_EQ(picker.getRange(), ColorPicker::Range::Byte);
+        EXPECT_EQ(spinnerText(picker, ColorPicker::GREEN), "102");
+        picker.Close();
+    }
+    EXPECT_EQ(accessor->saved, 1);
+    resetAccessor();
+}
+
+} // namespace
