@@ -18,12 +18,14 @@ packages=(
   libcurl4-openssl-dev
   iproute2 openssl curl
   librapidxml-dev libxml2-utils
+  liblnk-utils  # lnkinfo: reads back the desktop shortcuts
   procps
   clang libclang-rt-dev
   libtbb-dev
   libopenimageio-dev openimageio-tools python3-openimageio python3-numpy python3-colormath imagemagick
   python3-scipy libopenexr-dev openexr
   libssl-dev  # OpenSSL: the peer of the hash benchmark
+  file g++-multilib lib32stdc++-12-dev libc6-dev-i386  # the 32-bit launcher and its checks
 )
 
 missing=()

@@ -2,13 +2,18 @@
 // runs the setup unattended on the console (--acceptEulaAndAutoInstall) or, in a later build, as
 // the wizard; the outcome becomes the exit code, and everything is shut down in reverse order on
 // every path. An exception that leaves the setup is reported as "Error: " and its message after
-// the shut-down, with exit code 1.
+// the shut-down, with exit code 1. A data pack that is missing, cannot be read or cannot be mounted
+// ends the command-line mode with the fixed text and exit code 2, before any installer is built.
 
 #include "ostreldeploy/shared/consoletext.h"
+#include "ostreldeploy/shared/installer.h"
+#include "ostreldeploy/shared/installerdata.h"
 #include "ostreldeploy/shared/installerlogger.h"
+#include "ostreldeploy/shared/plugindescriptor.h"
 #include "ostreldeploy/shared/setupmodes.h"
 #include "ostreldeploy/shared/shellhelpers.h"
 #include "ostreldeploy/shared/ui/deploymentcli.h"
+#include "ostrellib/common/autoptr.h"
 #include "ostrellib/common/exception.h"
 #include "ostrellib/common/lib.h"
 #include "ostrellib/utility/commandline.h"
@@ -47,15 +52,38 @@ public:
     }
 };
 
-// The command-line mode from its user interface on. The pack, the installer data and the installer
-// object, the run and its closing line slot in after the logger.
-int runCommandLineMode() {
+// Shown, in both modes, when the data pack is missing or cannot be read; the descriptor's own
+// reason goes nowhere.
+const char16_t* const kPackFailure = u"Internal error occurred and the uninstaller cannot continue.\n"
+                                     u"The uninstaller was unable to load its necessary resources.";
+
+// The command-line mode from its user interface on: the pack mounted, the installer object built,
+// the run and its closing line.
+int runCommandLineMode(PluginDescriptor& descriptor, const Expected<ArrayView<const uint8_t>, String>& pack,
+                       const String& packFailure) {
     DeploymentCli userInterface(0);
     if (!hasStandardOutput())
         allocateConsole();
     InstallerCliAndFileLogger logger;
-    logger.log(u"Error: the unattended installation is not part of this build.\n", 2);
-    return 1;
+    if (!pack) {
+        logger.log(packFailure, 0);
+        return 2;
+    }
+    AutoPtr<InstallerData> installerData;
+    try {
+        installerData = AutoPtr<InstallerData>(new InstallerData(pack.value()));
+    } catch (const Exception&) {
+        // a damaged pack (guard, directory, entry paths) failed to load like a missing one
+        logger.log(packFailure, 0);
+        return 2;
+    }
+    Installer installer(descriptor, *installerData, userInterface);
+    if (installer.runCommandLine(logger) == 2) {
+        logger.log(u"Installation of some of the components has failed", 0);
+        return 1;
+    }
+    logger.log(u"Installation finished", 0);
+    return 0;
 }
 
 // Everything inside the shut-down guard: the console, the switches and the mode. The objects made
@@ -82,8 +110,11 @@ int runSetup() {
         ConsoleText::writeOutputUtf8(listing.str());
         return 0;
     }
+    AutoPtr<PluginDescriptor> descriptor = makePluginDescriptor3dsMax();
+    const Expected<ArrayView<const uint8_t>, String> pack = descriptor->loadPackedData();
+    const String packFailure(kPackFailure);
     if (accept.isGiven())
-        return runCommandLineMode();
+        return runCommandLineMode(*descriptor, pack, packFailure);
     ConsoleText::writeError(u"Error: the graphical setup is not part of this build; start it with "
                             u"--acceptEulaAndAutoInstall to install from the command line.");
     return 1;

@@ -4,6 +4,10 @@
 // inherited: a program started from a terminal writes to it, and redirections stay in force. The
 // text attributes of a console (colours) exist only where standard output is a terminal; a pipe or
 // file takes none, as a redirected handle on Windows refuses SetConsoleTextAttribute.
+//
+// A standard descriptor that is closed when the library loads gets /dev/null at once and still
+// counts as closed (no standard handle) until a console is allocated: otherwise the first file the
+// process opened would become its standard output or error, and console text would go into it.
 
 namespace Ostrel::Host {
 

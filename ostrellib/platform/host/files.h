@@ -27,6 +27,10 @@
 //   characters, \ < > : " | ? *, a trailing dot or blank); they order entries by their case-folded
 //   names, as NTFS does.
 // - Sharing modes are not enforced: two writers may hold one file open.
+// - Files in use: a file that a running process runs (/proc/*/exe) or has mapped executable as a
+//   loaded library (/proc/*/maps), by device and inode, cannot be deleted or replaced by a move
+//   (ERROR_ACCESS_DENIED) nor opened for writing (ERROR_SHARING_VIOLATION); renaming it away works.
+//   Only ELF files are looked for, as nothing else can be a program image or a library here.
 // - Moving without replacing never replaces, even against a racing creator (RENAME_NOREPLACE).
 //   Across file systems a file is copied beside the target, flushed to disk, put in place and then
 //   the source is deleted (a source that cannot be deleted stays, and the move still succeeds, as

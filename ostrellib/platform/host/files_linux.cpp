@@ -20,6 +20,7 @@
 #include <memory>
 #include <mutex>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 namespace Ostrel::Host {
@@ -83,6 +84,64 @@ void setErrorFor(int error, const std::string& host) {
     }
 }
 
+// Windows keeps a running program's image and its loaded libraries from being deleted, replaced or
+// written. Here that is a file that some process runs (/proc/*/exe) or has mapped executable
+// (/proc/*/maps), compared by device and inode. Only ELF files can be either, which keeps the scan
+// of /proc away from the ordinary files of an install.
+bool isElfFile(const std::string& host) {
+    Fd fd(retryOnEintr([&] { return ::open(host.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK); }));
+    char magic[4] = {};
+    return fd.valid() && ::pread(fd.get(), magic, sizeof magic, 0) == ssize_t(sizeof magic) &&
+           std::memcmp(magic, "\177ELF", 4) == 0;
+}
+
+bool mapsExecutable(const std::string& maps, const struct stat& file) {
+    size_t start = 0;
+    while (start < maps.size()) {
+        size_t end = maps.find('\n', start);
+        if (end == std::string::npos)
+            end = maps.size();
+        // "start-end perms offset major:minor inode   name"
+        unsigned long long from = 0, to = 0, offset = 0, inode = 0;
+        unsigned int devMajor = 0, devMinor = 0;
+        char perms[5] = {};
+        const std::string line = maps.substr(start, end - start);
+        if (std::sscanf(line.c_str(), "%llx-%llx %4s %llx %x:%x %llu", &from, &to, perms, &offset, &devMajor, &devMinor,
+                        &inode) == 7 &&
+            perms[2] == 'x' && inode == file.st_ino && devMajor == major(file.st_dev) && devMinor == minor(file.st_dev))
+            return true;
+        start = end + 1;
+    }
+    return false;
+}
+
+bool isImageInUse(const std::string& host, const struct stat& file) {
+    if (!S_ISREG(file.st_mode) || file.st_size == 0 || !isElfFile(host))
+        return false;
+    DIR* proc = ::opendir("/proc");
+    if (!proc)
+        return false;
+    bool inUse = false;
+    while (const dirent* entry = ::readdir(proc)) {
+        if (entry->d_name[0] < '0' || entry->d_name[0] > '9')
+            continue;
+        const std::string folder = std::string("/proc/") + entry->d_name;
+        struct stat program {};
+        if (::stat((folder + "/exe").c_str(), &program) == 0 && program.st_dev == file.st_dev &&
+            program.st_ino == file.st_ino) {
+            inUse = true;
+            break;
+        }
+        std::string maps;
+        if (Linux::readFile((folder + "/maps").c_str(), maps) && mapsExecutable(maps, file)) {
+            inUse = true;
+            break;
+        }
+    }
+    ::closedir(proc);
+    return inUse;
+}
+
 void ensureDriveC(const std::string& prefix) {
     static std::mutex lock;
     static std::string made;
@@ -117,6 +176,16 @@ std::string resolveCase(const DrivePath::Mapped& mapped) {
         return path;
     std::string current = path.substr(0, mapped.caseInsensitiveFrom);
     size_t start = mapped.caseInsensitiveFrom;
+    // a new name in a folder that exists as spelled (every file an install writes): only the last
+    // component needs looking up, as the walk below would keep each level above it as it is
+    const size_t lastSlash = path.find_last_of('/');
+    bool lastIsMissing = false; // as spelled: the whole path was just looked up
+    if (lastSlash != std::string::npos && lastSlash > start && lastSlash + 1 < path.size() &&
+        ::lstat(path.substr(0, lastSlash).c_str(), &info) == 0) {
+        current = path.substr(0, lastSlash);
+        start = lastSlash;
+        lastIsMissing = true;
+    }
     bool matching = true;
     while (start < path.size()) {
         if (path[start] == '/') {
@@ -130,11 +199,12 @@ std::string resolveCase(const DrivePath::Mapped& mapped) {
         start = end;
         if (matching) {
             const std::string exact = current + "/" + piece;
-            if (::lstat(exact.c_str(), &info) == 0) {
+            const bool known = lastIsMissing && start == path.size();
+            if (!known && ::lstat(exact.c_str(), &info) == 0) {
                 current = exact;
                 continue;
             }
-            if (errno == ENOENT) {
+            if (known || errno == ENOENT) {
                 const std::vector<std::string> names = namesIn(current);
                 const long found = DrivePath::pickName(piece, names);
                 if (found >= 0) {
@@ -382,6 +452,11 @@ bool getFinalPathName(std::string_view path, std::string& finalName) {
     Located located;
     if (!locate(path, located))
         return false;
+    struct stat info {};
+    if (::lstat(located.host.c_str(), &info) != 0) {
+        setErrorFor(errno, located.host); // missing: no component to resolve one link at a time
+        return false;
+    }
     const std::string real = realPath(located.host);
     if (real.empty()) {
         setErrorFor(errno, located.host);
@@ -408,7 +483,7 @@ bool deleteFile(std::string_view path) {
         struct stat target {};
         if (::stat(located.host.c_str(), &target) == 0 && S_ISDIR(target.st_mode))
             return fail(ERROR_ACCESS_DENIED_CODE); // a folder link is removed as a folder
-    } else if (!(info.st_mode & S_IWUSR)) {
+    } else if (!(info.st_mode & S_IWUSR) || isImageInUse(located.host, info)) {
         return fail(ERROR_ACCESS_DENIED_CODE);
     }
     if (::unlink(located.host.c_str()) != 0) {
@@ -481,7 +556,8 @@ bool moveFile(std::string_view fromPath, std::string_view toPath, bool replaceEx
         struct stat target {};
         if (::lstat(to.host.c_str(), &target) == 0 && from.host != to.host) {
             // Windows replaces only files, and never a read-only one
-            if (S_ISDIR(target.st_mode) || (!S_ISLNK(target.st_mode) && !(target.st_mode & S_IWUSR)))
+            if (S_ISDIR(target.st_mode) || (!S_ISLNK(target.st_mode) && !(target.st_mode & S_IWUSR)) ||
+                isImageInUse(to.host, target))
                 return fail(ERROR_ACCESS_DENIED_CODE);
         }
         if (::rename(from.host.c_str(), to.host.c_str()) != 0)
@@ -669,6 +745,10 @@ File* openFile(std::string_view path, FileOpenMode mode) {
         // a read-only file is refused before anything changes, root or not
         if (!(info.st_mode & S_IWUSR)) {
             setLastError(ERROR_ACCESS_DENIED_CODE);
+            return nullptr;
+        }
+        if (isImageInUse(located.host, info)) {
+            setLastError(ERROR_SHARING_VIOLATION_CODE);
             return nullptr;
         }
         if (mode == FileOpenMode::Write && info.st_size != 0 && ::ftruncate(fd.get(), 0) != 0) {

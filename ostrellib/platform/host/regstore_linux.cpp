@@ -37,8 +37,6 @@ namespace Ostrel::Host::Registry {
 
 namespace {
 
-static_assert(sizeof(KeyHandle) >= 8, "handles above the predefined range need 64 bits");
-
 using RegFormat::Value;
 using RegTree::find;
 using RegTree::foldAll;
@@ -121,7 +119,9 @@ struct Store {
     std::mutex mutex;
     std::map<std::string, std::unique_ptr<Machine>> machines;
     std::unordered_map<KeyHandle, OpenKey> handles;
-    KeyHandle nextHandle = KeyHandle(1) << 32;
+    // Above the predefined range; a 32-bit build (the launcher) counts up below it instead, which
+    // leaves room for half a billion opens, as handles are never reused.
+    KeyHandle nextHandle = sizeof(KeyHandle) >= 8 ? KeyHandle(std::uint64_t(1) << 32) : KeyHandle(0x10000);
 };
 
 // Never destroyed: handles may be closed from static destructors of other modules.

@@ -197,8 +197,9 @@ bool setCurrentThreadName(const std::string& name) {
     return ::pthread_setname_np(::pthread_self(), kernelThreadName(name).c_str()) == 0;
 }
 
-uint32_t floatControlRegister() { return _mm_getcsr(); }
-void setFloatControlRegister(uint32_t value) { _mm_setcsr(value); }
+// SSE is always there on x86-64; a 32-bit build (the launcher, which never calls these) names it.
+__attribute__((target("sse"))) uint32_t floatControlRegister() { return _mm_getcsr(); }
+__attribute__((target("sse"))) void setFloatControlRegister(uint32_t value) { _mm_setcsr(value); }
 
 std::vector<uint32_t> processorGroups() {
     std::vector<uint32_t> groups = testProcessorGroups();

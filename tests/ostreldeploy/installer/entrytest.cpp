@@ -1,3 +1,4 @@
+#include "tests/ostreldeploy/installer/setupprocess.h"
 #include "tests/support/command.h"
 #include "tests/support/filetext.h"
 #include "tests/support/tempfolder.h"
@@ -16,7 +17,10 @@
 #include <string>
 #include <vector>
 
+using Ostrel::Test::loginName;
+using Ostrel::Test::Outcome;
 using Ostrel::Test::readText;
+using Ostrel::Test::SetupProcess;
 using Ostrel::Test::TempFolder;
 
 namespace {
@@ -27,79 +31,6 @@ const std::string kHelp = "    --acceptEulaAndAutoInstall\n"
                           "    -h, --help\n"
                           "        > Display this help message.\n"
                           "\n";
-
-struct Outcome {
-    int exitCode = -1;
-    std::string out;
-    std::string err;
-};
-
-
-std::string loginName() {
-    const passwd* entry = ::getpwuid(::geteuid());
-    return entry ? entry->pw_name : "User";
-}
-
-// A machine of its own, no display and the C locale, unless the test adds to it.
-class SetupProcess {
-public:
-    std::string logPath() const {
-        return m_prefix.path() + "/drive_c/Users/" + loginName() + "/AppData/Local/OstrelRenderer/DeployLog.txt";
-    }
-
-    Outcome run(const std::vector<std::string>& startArguments, bool closeOutput = false, bool closeError = false) {
-        const std::string program = OSTREL_PLUGINSETUP;
-        std::vector<std::string> environment = {"OSTREL_PREFIX=" + m_prefix.path(), "HOME=" + m_home.path(),
-                                                "PATH=/usr/bin:/bin", "LANG=C"};
-        std::vector<char*> envp;
-        for (std::string& entry : environment)
-            envp.push_back(entry.data());
-        envp.push_back(nullptr);
-        std::vector<std::string> arguments = {program};
-        arguments.insert(arguments.end(), startArguments.begin(), startArguments.end());
-        std::vector<char*> argv;
-        for (std::string& argument : arguments)
-            argv.push_back(argument.data());
-        argv.push_back(nullptr);
-
-        const std::string outPath = m_scratch / "stdout";
-        const std::string errPath = m_scratch / "stderr";
-        posix_spawn_file_actions_t actions;
-        ::posix_spawn_file_actions_init(&actions);
-        ::posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
-        if (closeOutput)
-            ::posix_spawn_file_actions_addclose(&actions, STDOUT_FILENO);
-        else
-            ::posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        if (closeError)
-            ::posix_spawn_file_actions_addclose(&actions, STDERR_FILENO);
-        else
-            ::posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        // a new session: no controlling terminal, so an allocated console is /dev/null
-        posix_spawnattr_t attributes;
-        ::posix_spawnattr_init(&attributes);
-        ::posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSID);
-        pid_t pid = -1;
-        Outcome run;
-        if (::posix_spawn(&pid, program.c_str(), &actions, &attributes, argv.data(), envp.data()) == 0) {
-            int status = 0;
-            ::waitpid(pid, &status, 0);
-            run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-        }
-        ::posix_spawnattr_destroy(&attributes);
-        ::posix_spawn_file_actions_destroy(&actions);
-        run.out = readText(outPath);
-        run.err = readText(errPath);
-        std::filesystem::remove(outPath);
-        std::filesystem::remove(errPath);
-        return run;
-    }
-
-private:
-    TempFolder m_prefix;
-    TempFolder m_home;
-    TempFolder m_scratch;
-};
 
 } // namespace
 
@@ -150,19 +81,50 @@ TEST(SetupEntry, WithoutTheAcceptSwitchTheMissingWizardIsAnError) {
         << run.err;
 }
 
-TEST(SetupEntry, CommandLineModeOpensTheLogAndNeedsNoDisplay) {
+const std::string kPackFailure = "Internal error occurred and the uninstaller cannot continue.\n"
+                                 "The uninstaller was unable to load its necessary resources.";
+const std::string kStamp = R"(\d{4}-\d\d-\d\d \d\d:\d\d:\d\d )";
+// How the run over a pack of one licence file begins and ends once the installer object stands:
+// the uninstaller is not in that pack.
+const std::string kRunOverTheSmallPack = R"(Installing Uninstaller\.\.\. Failed to install file [^]*)"
+                                         "Installation of some of the components has failed";
+
+std::string quoted(const std::string& text) { return "'" + text + "'"; }
+
+// A pack of one file made by the pack tool; raw recipes make damaged ones.
+void makePack(const TempFolder& work, const std::string& pack) {
+    Ostrel::Test::writeText(work / "tree/license.txt", "licence");
+    ASSERT_EQ(Ostrel::Test::runCommand(std::string(OSTREL_PACK_TOOL) + " create " + quoted(pack) + " " +
+                                       quoted(work / "tree") + " > /dev/null"),
+              0);
+}
+
+// A copy of the setup program in a folder of its own, where a pack can lie beside it; the program
+// finds its libraries beside itself only, so links to them go with it.
+std::string copyOfTheProgram(const TempFolder& folder) {
+    const std::string copy = folder / "PluginSetup";
+    std::filesystem::copy_file(OSTREL_PLUGINSETUP, copy);
+    const std::filesystem::path built = std::filesystem::path(OSTREL_PLUGINSETUP).parent_path();
+    for (const std::filesystem::directory_entry& file : std::filesystem::directory_iterator(built))
+        if (file.path().extension() == ".dll")
+            std::filesystem::create_symlink(file.path(), folder / file.path().filename().string());
+    return copy;
+}
+
+TEST(SetupEntry, WithoutAPackTheFixedTextGoesToStandardErrorAndTheLogAndNoInstallerIsBuilt) {
     SetupProcess setup;
+    // an installer object would load and report this database
+    Ostrel::Test::writeText(setup.installFolder() + "/OstrelRemove.xml", "<Database");
     const Outcome run = setup.run({"--acceptEulaAndAutoInstall"});
-    const std::string text = readText(setup.logPath());
-    ASSERT_EQ(text.substr(0, 3), "\xEF\xBB\xBF");
-    // what the log shows is what standard error shows, behind a timestamp
-    ASSERT_FALSE(run.err.empty());
+    EXPECT_EQ(run.exitCode, 2);
     EXPECT_EQ(run.out, "");
-    std::string fileText = run.err;
-    for (size_t at = 0; (at = fileText.find('\n', at)) != std::string::npos; at += 2)
-        fileText.replace(at, 1, "\r\n");
-    EXPECT_TRUE(std::regex_match(text.substr(3, 20), std::regex(R"(\d{4}-\d\d-\d\d \d\d:\d\d:\d\d )"))) << text;
-    EXPECT_EQ(text.substr(3 + 20), fileText);
+    EXPECT_EQ(run.err, kPackFailure);
+    const std::string text = readText(setup.logPath());
+    std::string fileText = kPackFailure;
+    fileText.replace(fileText.find('\n'), 1, "\r\n");
+    EXPECT_TRUE(std::regex_match(text, std::regex("\xEF\xBB\xBF" + kStamp + std::regex_replace(fileText, std::regex(R"([.])"), R"(\.)"))))
+        << text;
+    EXPECT_FALSE(std::filesystem::exists(setup.installFolder() + "/OstrelRemove.corrupted.xml"));
 }
 
 TEST(SetupEntry, ClosedStandardStreamsAreNeverTakenByTheLog) {
@@ -179,12 +141,160 @@ TEST(SetupEntry, ClosedStandardStreamsAreNeverTakenByTheLog) {
         SCOPED_TRACE(row.name);
         SetupProcess setup;
         const Outcome run = setup.run({"--acceptEulaAndAutoInstall"}, row.closeOutput, row.closeError);
-        EXPECT_EQ(run.exitCode, 1);
+        EXPECT_EQ(run.exitCode, 2);
         const std::string text = readText(setup.logPath());
-        // the mark and one stamped message, never a message written as console text into the file
-        EXPECT_TRUE(std::regex_match(text, std::regex("\xEF\xBB\xBF" R"(\d{4}-\d\d-\d\d \d\d:\d\d:\d\d Error: [^\r\n]*\r\n)")))
+        // the mark and the one stamped text, never a message written as console text into the file
+        EXPECT_TRUE(std::regex_match(text, std::regex("\xEF\xBB\xBF" + kStamp + "Internal error occurred and the "
+                                                      "uninstaller cannot continue\\.\r\nThe uninstaller was unable "
+                                                      "to load its necessary resources\\.")))
             << text;
     }
+}
+
+// On a terminal of its own (Python's pty) with descriptors 1 and 2 closed, the setup allocates the
+// console: the text reaches the terminal, and the log holds it once.
+TEST(SetupEntry, WithClosedStreamsTheTextReachesTheAllocatedConsole) {
+    TempFolder scratch;
+    TempFolder home;
+    SetupProcess setup;
+    const std::string script = scratch / "onterminal.py";
+    Ostrel::Test::writeText(script, R"(import os, pty, sys
+pid, fd = pty.fork()
+if pid == 0:
+    os.close(1)
+    os.close(2)
+    os.execv(sys.argv[1], [sys.argv[1], '--acceptEulaAndAutoInstall'])
+out = b''
+while True:
+    try:
+        chunk = os.read(fd, 4096)
+    except OSError:
+        break
+    if not chunk:
+        break
+    out += chunk
+_, status = os.waitpid(pid, 0)
+sys.stdout.buffer.write(out)
+sys.exit(os.waitstatus_to_exitcode(status))
+)");
+    std::string output;
+    const int code = Ostrel::Test::runCommand("env -i PATH=/usr/bin:/bin LANG=C HOME=" + quoted(home.path()) +
+                                                  " OSTREL_PREFIX=" + quoted(setup.prefix()) + " /usr/bin/python3 " +
+                                                  quoted(script) + " " + quoted(OSTREL_PLUGINSETUP),
+                                              &output);
+    EXPECT_EQ(code, 2);
+    // the terminal turns each line end into CR LF
+    EXPECT_EQ(output, "Internal error occurred and the uninstaller cannot continue.\r\n"
+                      "The uninstaller was unable to load its necessary resources.");
+    EXPECT_TRUE(std::regex_match(readText(setup.logPath()),
+                                 std::regex("\xEF\xBB\xBF" + kStamp + "Internal error occurred and the uninstaller "
+                                            "cannot continue\\.\r\nThe uninstaller was unable to load its necessary "
+                                            "resources\\.")))
+        << readText(setup.logPath());
+}
+
+TEST(SetupEntry, ThePackBesideTheProgramBuildsTheInstaller) {
+    TempFolder folder;
+    TempFolder work;
+    SetupProcess setup;
+    setup.program = copyOfTheProgram(folder);
+    setup.workingFolder = work.path();
+    makePack(work, folder / "OstrelPluginSetupResource.pack");
+    const std::string damaged = "<Database version=\"1\"><Component";
+    Ostrel::Test::writeText(setup.installFolder() + "/OstrelRemove.xml", damaged);
+
+    const Outcome run = setup.run({"--acceptEulaAndAutoInstall"});
+    EXPECT_EQ(run.exitCode, 1);
+    const std::string message =
+        "Ostrel Installer Error: Installation database failed to load.\n\nSome of the previously installed "
+        "components may not be properly uninstalled. Please contact Ostrel technical support and "
+        "attach the following file to your issue report:\n\nC:\\Program Files\\Ostrel\\OstrelRemove.corrupted.xml\n";
+    EXPECT_EQ(run.err.substr(0, message.size()), message);
+    EXPECT_TRUE(std::regex_match(run.err.substr(message.size()), std::regex(kRunOverTheSmallPack))) << run.err;
+    EXPECT_EQ(readText(setup.installFolder() + "/OstrelRemove.corrupted.xml"), damaged);
+}
+
+TEST(SetupEntry, ThePackIsLookedForBesideTheProgramThenInTheWorkingFolder) {
+    const struct {
+        const char* name;
+        const char* beside;  // "good", "damaged", "unreadable" or nothing
+        const char* working; // "good", "damaged" or nothing
+        int exitCode;
+    } rows[] = {
+        {"only in the working folder", nullptr, "good", 1},
+        {"beside the program wins", "good", "damaged", 1},
+        {"beside the program even when that read fails", "unreadable", "good", 2},
+        {"a damaged pack beside the program", "damaged", "good", 2},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        TempFolder folder;
+        TempFolder work;
+        SetupProcess setup;
+        setup.program = copyOfTheProgram(folder);
+        setup.workingFolder = work.path();
+        makePack(work, work / "good.pack");
+        const auto place = [&](const char* kind, const std::string& at) {
+            if (!kind)
+                return;
+            const std::string name = kind;
+            if (name == "good") {
+                std::filesystem::copy_file(work / "good.pack", at);
+            } else if (name == "damaged") {
+                Ostrel::Test::writeText(at, "\x21\x85\x54\x36 and then nothing that is a pack");
+            } else {
+                // too large to be read whole
+                { std::ofstream(at, std::ios::binary); }
+                std::filesystem::resize_file(at, uintmax_t(1) << 31);
+            }
+        };
+        place(row.beside, folder / "OstrelPluginSetupResource.pack");
+        place(row.working, work / "OstrelPluginSetupResource.pack");
+        const Outcome run = setup.run({"--acceptEulaAndAutoInstall"});
+        EXPECT_EQ(run.exitCode, row.exitCode);
+        if (row.exitCode == 2)
+            EXPECT_EQ(run.err, kPackFailure);
+        else
+            EXPECT_TRUE(std::regex_match(run.err, std::regex(kRunOverTheSmallPack))) << run.err;
+    }
+}
+
+// Packs the loader refuses (the pack tool's raw mode): the same as a missing pack, never a crash.
+TEST(SetupEntry, APackThatCannotBeMountedFailsToLoad) {
+    const struct {
+        const char* name;
+        std::string recipe;
+    } rows[] = {
+        {"a bad guard", "guard\t0x12345678\nentry\tlicense.txt\ttext:licence\n"},
+        {"a cut directory", "entry\tlicense.txt\ttext:licence\ntruncate\t6\n"},
+        {"a damaged directory", "entry\tlicense.txt\ttext:licence\ndir-block\thex:789c0011223344\n"},
+        {"a directory size beyond the file", "entry\tlicense.txt\ttext:licence\ndir-size\t100000\n"},
+        {"an entry path that leaves its folder", "entry\t../license.txt\ttext:licence\n"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        TempFolder work;
+        SetupProcess setup;
+        setup.workingFolder = work.path();
+        Ostrel::Test::writeText(work / "recipe", row.recipe);
+        ASSERT_EQ(Ostrel::Test::runCommand(std::string(OSTREL_PACK_TOOL) + " raw " +
+                                           quoted(work / "OstrelPluginSetupResource.pack") + " " + quoted(work / "recipe")),
+                  0);
+        const Outcome run = setup.run({"--acceptEulaAndAutoInstall"});
+        EXPECT_EQ(run.exitCode, 2);
+        EXPECT_EQ(run.err, kPackFailure);
+    }
+}
+
+TEST(SetupEntry, WithoutProgramFilesTheInstallerCannotBeBuilt) {
+    TempFolder work;
+    SetupProcess setup;
+    setup.workingFolder = work.path();
+    setup.extraEnvironment = {"OSTREL_TEST_ABSENT_FOLDERS=ProgramFilesX64"};
+    makePack(work, work / "OstrelPluginSetupResource.pack");
+    const Outcome run = setup.run({"--acceptEulaAndAutoInstall"});
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_EQ(run.err, "Error: Failed to retrieve path to 64-bit program files directory.");
 }
 
 TEST(SetupEntry, UnattendedAssertionAndCriticalErrorUnderADisplayGoToStandardErrorAndTheRunGoesOn) {

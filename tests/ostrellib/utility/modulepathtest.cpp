@@ -110,7 +110,7 @@ TEST(ModulePath, ProgramAndLibrariesOfThisProcess) {
     ASSERT_FALSE(library.empty());
     EXPECT_TRUE(fs::path(library).is_absolute()) << library;
     EXPECT_TRUE(fs::equivalent(library, kernelMappedFile(inLibrary))) << library;
-    EXPECT_EQ(fs::path(library).filename(), "libOstrelLib.so");
+    EXPECT_EQ(fs::path(library).filename(), "OstrelLib_Release.dll");
 
     // Addresses in no module.
     const std::unique_ptr<int> onHeap(new int(1));
