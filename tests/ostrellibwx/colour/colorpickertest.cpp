@@ -11,6 +11,7 @@
 #include "ostrellibwx/eyedropper.h"
 #include "ostrellibwx/spinner.h"
 #include "ostrellibwx/textctrl.h"
+#include "ostrellibwx/tooltip.h"
 #include "tests/ostrellibwx/colour/colourgui.h"
 
 #include <gtest/gtest.h>
@@ -308,6 +309,11 @@ TEST(ColorPicker, RangeAndSpaceLiveOnInTheAccessorAndTheAveragingChoiceFollowsTh
     EXPECT_EQ(second.getSpace(), ColorPicker::Space::Linear);
     EXPECT_EQ(ColorPicker::getGlobalStateAccessor()->getRange(), ColorPicker::Range::Percent);
 
+    for (bool inverse : {false, true}) {
+        const Wx::Tooltip* tip = second.getEyeDropper(inverse)->getTooltip();
+        ASSERT_NE(tip, nullptr);
+        EXPECT_EQ(tip->getLines()[0], inverse ? String(u"Pick Inverse") : String(u"Pick Color"));
+    }
     EXPECT_EQ(second.getAveragingChoice()->GetSelection(), 0);
     EXPECT_EQ(second.getAveragingChoice()->GetString(4), "31 by 31 Average");
     for (const auto& [radius, index, taken] : {std::tuple{-7, 0, 0}, {3, 2, 2}, {4, 2, 2}, {40, 4, 15}, {5, 3, 5}}) {

@@ -6,6 +6,7 @@
 
 #include "ostrellibwx/colorcontrols.h"
 #include "ostrellibwx/colorpicker.h"
+#include "ostrellibwx/embeddedimages.h"
 #include "ostrellibwx/guiutils.h"
 #include "ostrellibwx/textctrl.h"
 #include "tests/ostrellibwx/colour/colourgui.h"
@@ -63,7 +64,7 @@ struct DropperFixture {
     std::vector<Rgb> picked;
 
     DropperFixture() {
-        dropper = new Wx::EyeDropperButton(panel, wxBitmap(Wx::Detail::eyeDropperImage(false)));
+        dropper = new Wx::EyeDropperButton(panel, wxBitmap(Wx::Detail::loadEmbeddedImage(Wx::Detail::EmbeddedImage::DROPPER)));
         dropper->SetPosition(wxPoint(10, 10));
         field = new Wx::TextControl(panel, wxID_ANY, u"", 0, {}, wxSize(80, 24));
         field->SetPosition(wxPoint(60, 10));
