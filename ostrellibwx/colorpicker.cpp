@@ -4,6 +4,7 @@
 #include "ostrellibwx/button.h"
 #include "ostrellibwx/checkbox.h"
 #include "ostrellibwx/colorcontrols.h"
+#include "ostrellibwx/embeddedimages.h"
 #include "ostrellibwx/eyedropper.h"
 #include "ostrellibwx/guiutils.h"
 #include "ostrellibwx/skin.h"
@@ -148,8 +149,9 @@ ColorPicker::ColorPicker(wxWindow* parent, const String& title, const wxPoint& p
         notify(onColorChange, color);
     };
 
-    pickColor = new EyeDropperButton(this, scaleByDpi(wxBitmap(Detail::eyeDropperImage(false))));
-    pickInverse = new EyeDropperButton(this, scaleByDpi(wxBitmap(Detail::eyeDropperImage(true))));
+    pickColor = new EyeDropperButton(this, scaleByDpi(wxBitmap(Detail::loadEmbeddedImage(Detail::EmbeddedImage::DROPPER))));
+    pickInverse = new EyeDropperButton(
+        this, scaleByDpi(wxBitmap(Detail::loadEmbeddedImage(Detail::EmbeddedImage::DROPPER_HIGHLIGHTED))));
     pickColor->setTooltip(kPickColorTip);
     pickInverse->setTooltip(kPickInverseTip);
     applySkinRecursive(pickColor, skin);

@@ -133,8 +133,10 @@ void ColorPickerButton::setColor(const Rgb& value, bool notify) {
 void ColorPickerButton::takeDroppedColor(const Rgb& value) { setColor(value, true); }
 
 bool ColorPickerButton::Enable(bool enable) {
+    // The native window stays sensitive, as GTK offers no drop to an insensitive one; the button
+    // itself ignores the pointer while disabled, and IsEnabled answers for it.
+    const bool changed = enabled != enable;
     enabled = enable;
-    const bool changed = wxPanel::Enable(enable);
     Refresh();
     return changed;
 }
@@ -168,18 +170,17 @@ void ColorPickerButton::onPaint(wxPaintEvent&) {
 }
 
 void ColorPickerButton::onLeftDown(wxMouseEvent&) {
-    if (!HasCapture())
+    if (enabled && IsEnabled() && !HasCapture())
         CaptureMouse();
 }
 
 void ColorPickerButton::onLeave(wxMouseEvent& event) {
-    if (HasCapture())
-        startDrag();
+    // GTK starts a drag only from inside a press or motion event, which a leave event is not: the
+    // motion that follows it, outside the button, starts the drag.
     event.Skip();
 }
 
 void ColorPickerButton::onMotion(wxMouseEvent& event) {
-    // GTK may send no leave event while the pointer is captured.
     if (HasCapture() && !wxRect(GetClientSize()).Contains(event.GetPosition()))
         startDrag();
 }
@@ -230,6 +231,10 @@ void ColorPickerButton::openDialog() {
         if (onChange)
             onChange(c);
     };
+    // GTK moves an owned modal window of its own accord as it maps it: the remembered place is
+    // given again once the dialog runs.
+    if (g_dialogPosition != wxDefaultPosition)
+        dialog.CallAfter([&dialog] { dialog.Move(g_dialogPosition); });
     dialog.ShowModal();
     g_dialogPosition = dialog.GetPosition();
 }

@@ -37,6 +37,7 @@ public:
     // Colour and shown colour; with notify, onChange and then onPreview.
     void setColor(const Rgb& color, bool notify);
     bool Enable(bool enable = true) override;
+    bool IsThisEnabled() const override { return enabled; }
     bool AcceptsFocusFromKeyboard() const override { return false; }
 
     // A dropped colour: committed and shown, then onChange and onPreview.

@@ -6,7 +6,6 @@
 #include <algorithm>
 
 #include <wx/dcclient.h>
-#include <wx/tooltip.h>
 
 namespace Ostrel::Wx {
 
@@ -26,40 +25,12 @@ Rgb sampleScreen(const Pixel& point, int32_t radius) {
     return averageSamples(Utils::getScreenRegionColors(Bucket(point.x - r, point.y - r, point.x + r + 1, point.y + r + 1)));
 }
 
-wxImage eyeDropperImage(bool inverse) {
-    wxImage image(20, 20, true);
-    image.InitAlpha();
-    unsigned char* alpha = image.GetAlpha();
-    std::fill(alpha, alpha + 400, 0);
-    auto put = [&](int x, int y, unsigned char r, unsigned char g, unsigned char b) {
-        if (x < 0 || y < 0 || x >= 20 || y >= 20)
-            return;
-        image.SetRGB(x, y, r, g, b);
-        image.SetAlpha(x, y, 255);
-    };
-    // A pipette from the lower left to the upper right: a thin tip, a wide bulb.
-    for (int i = 0; i < 16; ++i) {
-        const int x = 2 + i;
-        const int y = 17 - i;
-        const int half = i < 9 ? 0 : 2;
-        for (int d = -half; d <= half; ++d) {
-            put(x + d, y, 210, 210, 210);
-            put(x, y + d, 210, 210, 210);
-        }
-    }
-    // The drop under the tip: white for the plain picker, white and black for the inverse one.
-    for (int y = 15; y < 20; ++y)
-        for (int x = 0; x < 5; ++x) {
-            const bool dark = inverse && x + y >= 19;
-            put(x, y, dark ? 0 : 255, dark ? 0 : 255, dark ? 0 : 255);
-        }
-    return image;
-}
-
 } // namespace Detail
 
 EyeDropperButton::EyeDropperButton(wxWindow* parent, const wxBitmap& picture)
-    : SkorvaBorder(parent, wxID_ANY, wxTAB_TRAVERSAL | wxNO_BORDER, SkorvaBorderState::ENABLED), bitmap(picture) {
+    : SkorvaBorder(parent, wxID_ANY, wxTAB_TRAVERSAL | wxNO_BORDER, SkorvaBorderState::ENABLED),
+      TooltipWindow(this),
+      bitmap(picture) {
     const int padding = state.has(SkorvaBorderState::FLAT) ? 2 : 4;
     const wxSize size = bitmap.IsOk() ? bitmap.GetSize() + wxSize(padding, padding) : wxSize(padding, padding);
     SetMinClientSize(size);
@@ -77,8 +48,6 @@ EyeDropperButton::~EyeDropperButton() {
     if (HasCapture())
         ReleaseMouse();
 }
-
-void EyeDropperButton::setTooltip(const String& text) { SetToolTip(text.toWide().get()); }
 
 bool EyeDropperButton::TryBefore(wxEvent& event) {
     if (event.GetEventType() == wxEVT_PAINT && event.GetEventObject() == this) {
@@ -166,8 +135,8 @@ void EyeDropperButton::stop() {
         ReleaseMouse();
     if (onEnd)
         onEnd();
-    if (wxWindow* window = focusBefore.get())
-        window->SetFocus();
+    if (wxWindow* previous = focusBefore.get())
+        previous->SetFocus();
     focusBefore = nullptr;
     Refresh();
 }

@@ -16,6 +16,7 @@
 #include "ostrellib/utility/geometry.h"
 #include "ostrellibwx/api.h"
 #include "ostrellibwx/skin.h"
+#include "ostrellibwx/tooltip.h"
 
 #include <cstdint>
 
@@ -25,14 +26,11 @@
 
 namespace Ostrel::Wx {
 
-class OSTRELLIBWX_API EyeDropperButton : public SkorvaBorder {
+class OSTRELLIBWX_API EyeDropperButton : public SkorvaBorder, public TooltipWindow {
 public:
     // The bitmap is copied; it comes already scaled for the display.
     EyeDropperButton(wxWindow* parent, const wxBitmap& bitmap);
     ~EyeDropperButton() override;
-
-    // The window's tooltip.
-    void setTooltip(const String& text);
 
     bool isPicking() const { return picking; }
     const Rgb& getLastSample() const { return lastSample; }
@@ -73,7 +71,5 @@ namespace Ostrel::Wx::Detail {
 OSTRELLIBWX_API Rgb averageSamples(const BitmapImpl<Rgb, 0>& pixels);
 // The average of the (2 radius + 1)^2 screen pixels around the point (a negative radius as 0).
 OSTRELLIBWX_API Rgb sampleScreen(const Pixel& screenPoint, int32_t radius);
-// The droppers' 20 x 20 pictures: the plain and the inverse picker.
-OSTRELLIBWX_API wxImage eyeDropperImage(bool inverse);
 
 } // namespace Ostrel::Wx::Detail

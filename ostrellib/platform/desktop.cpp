@@ -6,6 +6,7 @@
 #include "ostrellib/common/memory.h"
 #include "ostrellib/io/hostpath.h"
 #include "ostrellib/platform/host/files.h"
+#include "ostrellib/platform/host/xdisplay.h"
 #include "ostrellib/platform/userpresence.h"
 #include "ostrellib/thread/mainthread.h"
 
@@ -220,6 +221,14 @@ BitmapImpl<Rgb, 0> getScreenRegionColors(Bucket region) {
         const int bottom = std::min(box.y + box.height, region.max.y);
         if (left >= right || top >= bottom)
             continue;
+        std::string pixels(size_t(right - left) * size_t(bottom - top) * 3, '\0');
+        if (Host::readScreenPixels(left, top, right - left, bottom - top, reinterpret_cast<unsigned char*>(pixels.data()))) {
+            const auto* p = reinterpret_cast<const unsigned char*>(pixels.data());
+            for (int y = top; y < bottom; ++y)
+                for (int x = left; x < right; ++x, p += 3)
+                    result(x - region.min.x, y - region.min.y) = Rgb(p[0] / 255.0f, p[1] / 255.0f, p[2] / 255.0f, 1.0f);
+            continue;
+        }
         wxBitmap bitmap(right - left, bottom - top, screen.GetDepth());
         memory.SelectObject(bitmap);
         memory.Blit(0, 0, right - left, bottom - top, &screen, left, top, wxCOPY, false);

@@ -12,4 +12,9 @@ bool displayAnswers();
 // window manager reads it for an owned window. False when GTK is not loaded.
 bool setTransientParent(void* window, void* parent);
 
+// The X server's current pixels of the rectangle on the root window (which must lie on it), three
+// bytes each, row by row, from a connection of its own. False when there is no display or the
+// server gives no image.
+bool readScreenPixels(int left, int top, int width, int height, unsigned char* rgb);
+
 } // namespace Ostrel::Host

@@ -6,8 +6,11 @@
 
 #include "ostrellib/platform/host/xdisplay.h"
 
+#include <bit>
 #include <cstdlib>
 #include <dlfcn.h>
+
+#include <X11/Xlib.h>
 
 namespace Ostrel::Host {
 
@@ -40,6 +43,51 @@ bool setTransientParent(void* window, void* parent) {
     if (setTransientFor == nullptr || window == nullptr)
         return false;
     setTransientFor(window, parent);
+    return true;
+}
+
+bool readScreenPixels(int left, int top, int width, int height, unsigned char* rgb) {
+    // GTK's screen context read through cairo kept handing back the root's picture from its first
+    // read; the server's own image is the screen as it is now.
+    struct Xlib {
+        ::Display* connection = nullptr;
+        ::Window (*root)(::Display*) = nullptr;
+        ::XImage* (*getImage)(::Display*, ::Drawable, int, int, unsigned, unsigned, unsigned long, int) = nullptr;
+    };
+    static const Xlib xlib = [] {
+        Xlib x;
+        void* library = ::dlopen("libX11.so.6", RTLD_LAZY | RTLD_LOCAL);
+        if (library == nullptr)
+            return x;
+        const auto openDisplay = reinterpret_cast<::Display* (*)(const char*)>(::dlsym(library, "XOpenDisplay"));
+        x.root = reinterpret_cast<::Window (*)(::Display*)>(::dlsym(library, "XDefaultRootWindow"));
+        x.getImage = reinterpret_cast<decltype(x.getImage)>(::dlsym(library, "XGetImage"));
+        if (openDisplay && x.root && x.getImage)
+            x.connection = openDisplay(nullptr);
+        return x;
+    }();
+    if (xlib.connection == nullptr || width <= 0 || height <= 0 || rgb == nullptr)
+        return false;
+    ::XImage* image = xlib.getImage(xlib.connection, xlib.root(xlib.connection), left, top, unsigned(width),
+                                    unsigned(height), ~0UL, ZPixmap);
+    if (image == nullptr)
+        return false;
+    auto channel = [](unsigned long pixel, unsigned long mask) {
+        if (mask == 0)
+            return static_cast<unsigned char>(0);
+        const unsigned long value = (pixel & mask) >> std::countr_zero(mask);
+        const unsigned long full = mask >> std::countr_zero(mask);
+        return static_cast<unsigned char>(full == 255 ? value : value * 255 / full);
+    };
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) {
+            const unsigned long pixel = image->f.get_pixel(image, x, y);
+            unsigned char* out = rgb + (size_t(y) * size_t(width) + size_t(x)) * 3;
+            out[0] = channel(pixel, image->red_mask);
+            out[1] = channel(pixel, image->green_mask);
+            out[2] = channel(pixel, image->blue_mask);
+        }
+    image->f.destroy_image(image);
     return true;
 }
 

@@ -3,6 +3,9 @@
 // dragged colour's bytes.
 
 #include "ostrellibwx/colorcontrols.h"
+#include "ostrellibwx/colorpicker.h"
+#include "ostrellibwx/ostrellibwx.h"
+#include "tests/support/scopedenv.h"
 #include "ostrellibwx/colorpickerbutton.h"
 #include "ostrellibwx/eyedropper.h"
 #include "ostrellibwx/gradientcontrol.h"
@@ -180,6 +183,45 @@ TEST(RgbPayload, SixteenLittleEndianBytesAndNothingElseIsTaken) {
     // The fourth lane is carried along, whatever it holds.
     const auto odd = Wx::Detail::rgbPayload(Rgb(0.1f, 0.2f, 0.3f, kNaN));
     EXPECT_TRUE(Wx::Detail::readRgbPayload(odd.data(), 16));
+}
+
+} // namespace
+
+namespace {
+
+// Counts its deletions.
+class CountingAccessor : public Ostrel::Wx::ColorPicker::IGlobalStateAccessor {
+public:
+    explicit CountingAccessor(int* deletions) : m_deletions(deletions) {}
+    ~CountingAccessor() override { ++*m_deletions; }
+    void saveSpace(Ostrel::Wx::ColorPickerSpace) override {}
+    Ostrel::Wx::ColorPickerSpace getSpace() override { return Ostrel::Wx::ColorPickerSpace::Linear; }
+    void saveRange(Ostrel::Wx::ColorPickerRange) override {}
+    Ostrel::Wx::ColorPickerRange getRange() override { return Ostrel::Wx::ColorPickerRange::Percent; }
+
+private:
+    int* m_deletions;
+};
+
+TEST(ColorPickerStateAccessor, StartupInstallsTheDefaultAndTheLastShutdownDeletesTheOneInUse) {
+    using Ostrel::Wx::ColorPicker;
+    Ostrel::Test::ScopedEnv noDisplay("DISPLAY", nullptr);
+    ASSERT_EQ(ColorPicker::getGlobalStateAccessor(), nullptr);
+    ASSERT_TRUE(LibWx::startup(LibWx::ApplicationType(2)));
+    auto* installed = dynamic_cast<Ostrel::Wx::DefaultGlobalStateAccessor*>(ColorPicker::getGlobalStateAccessor());
+    ASSERT_NE(installed, nullptr);
+    EXPECT_EQ(installed->getSpace(), Ostrel::Wx::ColorPickerSpace::Srgb);
+    EXPECT_EQ(installed->getRange(), Ostrel::Wx::ColorPickerRange::Byte);
+    installed->saveRange(Ostrel::Wx::ColorPickerRange::Unit);
+    EXPECT_EQ(installed->getRange(), Ostrel::Wx::ColorPickerRange::Unit);
+
+    int deletions = 0;
+    ColorPicker::setGlobalStateAccessor(AutoPtr<ColorPicker::IGlobalStateAccessor>(new CountingAccessor(&deletions)));
+    ColorPicker::setGlobalStateAccessor(AutoPtr<ColorPicker::IGlobalStateAccessor>(new CountingAccessor(&deletions)));
+    EXPECT_EQ(deletions, 1);
+    LibWx::shutdown();
+    EXPECT_EQ(deletions, 2);
+    EXPECT_EQ(ColorPicker::getGlobalStateAccessor(), nullptr);
 }
 
 } // namespace
