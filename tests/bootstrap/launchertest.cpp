@@ -632,7 +632,8 @@ TEST(BootstrapPrivateFolder, AWriteThatFailsGivesTheUnpackErrorAndLeavesNothing)
     EXPECT_EQ(run.exitCode, 1);
     EXPECT_EQ(run.err.rfind(kFatalHead + kUnpackHead + "C:/Users/root/AppData/Local/Temp/OstrelSetup-", 0), 0u)
         << run.err;
-    EXPECT_NE(run.err.find("/OstrelLib_Release.dll'.\nThis might be caused by not enough disk space, or another Ostrel "
+    // the first file past the limit (which one depends on the build's sizes)
+    EXPECT_NE(run.err.find("'.\nThis might be caused by not enough disk space, or another Ostrel "
                            "Renderer installer running - check if HDD is full, and if there are no other installers "
                            "running in the background." + kFatalTail),
               std::string::npos)
