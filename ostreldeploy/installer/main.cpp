@@ -57,8 +57,8 @@ public:
 const char16_t* const kPackFailure = u"Internal error occurred and the uninstaller cannot continue.\n"
                                      u"The uninstaller was unable to load its necessary resources.";
 
-// The command-line mode from its user interface on. The run and its closing line slot in after the
-// installer object.
+// The command-line mode from its user interface on: the pack mounted, the installer object built,
+// the run and its closing line.
 int runCommandLineMode(PluginDescriptor& descriptor, const Expected<ArrayView<const uint8_t>, String>& pack,
                        const String& packFailure) {
     DeploymentCli userInterface(0);
@@ -78,8 +78,12 @@ int runCommandLineMode(PluginDescriptor& descriptor, const Expected<ArrayView<co
         return 2;
     }
     Installer installer(descriptor, *installerData, userInterface);
-    logger.log(u"Error: the unattended installation is not part of this build.\n", 2);
-    return 1;
+    if (installer.runCommandLine(logger) == 2) {
+        logger.log(u"Installation of some of the components has failed", 0);
+        return 1;
+    }
+    logger.log(u"Installation finished", 0);
+    return 0;
 }
 
 // Everything inside the shut-down guard: the console, the switches and the mode. The objects made

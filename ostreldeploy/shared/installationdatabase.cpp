@@ -123,6 +123,44 @@ bool InstallationDatabase::hasGlobalFile(const Io::Path& path) const {
 
 namespace {
 
+// Whether two records name the same thing (paths compared as Io::Path does, without regard to case).
+bool sameRecord(const DatabaseEntry& left, const DatabaseEntry& right) {
+    if (const auto* file = dynamic_cast<const DatabaseFileEntry*>(&left)) {
+        const auto* other = dynamic_cast<const DatabaseFileEntry*>(&right);
+        return other != nullptr && other->getPath() == file->getPath();
+    }
+    if (const auto* folder = dynamic_cast<const DatabaseDirectoryEntry*>(&left)) {
+        const auto* other = dynamic_cast<const DatabaseDirectoryEntry*>(&right);
+        return other != nullptr && other->getPath() == folder->getPath();
+    }
+    if (const auto* key = dynamic_cast<const DatabaseRegistryKeyEntry*>(&left)) {
+        const auto* other = dynamic_cast<const DatabaseRegistryKeyEntry*>(&right);
+        return other != nullptr && other->getPath() == key->getPath();
+    }
+    if (const auto* value = dynamic_cast<const DatabaseRegistryValueEntry*>(&left)) {
+        const auto* other = dynamic_cast<const DatabaseRegistryValueEntry*>(&right);
+        return other != nullptr && other->getKeyPath() == value->getKeyPath() &&
+               other->getValueName() == value->getValueName();
+    }
+    return false;
+}
+
+} // namespace
+
+void InstallationDatabase::dropGlobalEntriesRecordedBefore(int64_t from) {
+    Stack<SharedPtr<DatabaseEntry>> kept;
+    for (int64_t i = 0; i < int64_t(m_globalEntries.size); ++i) {
+        bool repeated = false;
+        for (int64_t j = 0; i >= from && j < from && j < int64_t(m_globalEntries.size) && !repeated; ++j)
+            repeated = sameRecord(*m_globalEntries.data[i], *m_globalEntries.data[j]);
+        if (!repeated)
+            kept.push(m_globalEntries.data[i]);
+    }
+    m_globalEntries = std::move(kept);
+}
+
+namespace {
+
 // The text that the entries' writeXml trees print (XmlWriterNode::toString with indentation),
 // written straight into one buffer: a database of 100,000 entries would otherwise build, print and
 // free as many writer nodes. Attribute values go in double quotes, or in single quotes when they

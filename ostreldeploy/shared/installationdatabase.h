@@ -112,6 +112,8 @@ public:
     void addFile(const Io::Path& path);
     void addRegistryKey(const String& keyPath);
     void addRegistryValue(const String& keyPath, const String& valueName);
+    // A record of another entry, carried over as it is.
+    void addEntry(const SharedPtr<DatabaseEntry>& entry) { m_entries.push(entry); }
 
     const Stack<SharedPtr<DatabaseEntry>>& getEntries() const { return m_entries; }
     const String& getId() const { return m_id; }
@@ -164,6 +166,9 @@ public:
     bool hasGlobalFile(const Io::Path& path) const;
 
     const Stack<SharedPtr<DatabaseEntry>>& getGlobalEntries() const { return m_globalEntries; }
+    // Removes the global entries from index from on that name the same thing as one before it (an
+    // install run records the global key and the uninstall entry again on every run).
+    void dropGlobalEntriesRecordedBefore(int64_t from);
     // By ascending code units of the id.
     const std::map<String, SharedPtr<DatabaseComponentEntry>>& getComponents() const { return m_components; }
     // 1 after a file of version 1 was read, else 0.

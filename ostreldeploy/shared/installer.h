@@ -17,6 +17,7 @@
 //   once. When that copy could not be made, databaseMayBeReplaced answers false: the file is then
 //   the only record of what was installed, and the run must not write over it.
 
+#include "ostreldeploy/shared/deploymentprerequisites.h"
 #include "ostreldeploy/shared/installationdatabase.h"
 #include "ostreldeploy/shared/plugindescriptor.h"
 #include "ostreldeploy/shared/ui/deploymentuserinterface.h"
@@ -31,7 +32,10 @@
 
 namespace Ostrel {
 
+class IInstallContext;
+class InstallContext;
 class InstallerData;
+class InstallerLogger;
 
 // Components the wizard shows together; the kind (0, 1 or 2) decides its layout.
 struct ComponentCategory {
@@ -105,6 +109,21 @@ public:
 
     InstallerData& getInstallerData() const { return *m_installerData; }
 
+    // The runs give the result level (0 done, 1 warnings, 2 failed). run is the wizard's: the
+    // licence notices, install or unpack, the temporary files removed, "Installation finished".
+    // runCommandLine leaves the last two to the installer data's end and the entry.
+    int32_t run(InstallerLogger& logger);
+    int32_t runCommandLine(InstallerLogger& logger);
+    // Install types 0 and 1: the uninstaller and its entry, the prerequisites question, each
+    // selected component, the database. Beyond the plain run: records that the removal of a
+    // previous installation could not remove, and an old entry that another product's tag kept,
+    // go into the component's new entry ahead of its own records; an exception out of a component
+    // fails that component only; a database that may not be replaced, or whose save fails, is an
+    // error of its step and makes the run's level 2.
+    int32_t install(InstallerLogger& logger);
+    // Install type 2: every component's files below targetFolder, then the folder opened.
+    int32_t unpack(InstallerLogger& logger);
+
     // 64-bit program files / "Ostrel"; throws when program files cannot be found.
     static Io::Path getDefaultInstallFolder();
     // The default install folder / "OstrelRemove.xml".
@@ -118,6 +137,25 @@ public:
 
 private:
     void preselectFromDatabase();
+
+    Io::Path getLicenseNoticesFolder() const;
+    String getEditionText() const;
+    String currentVersion(Component& component, IInstallContext& context) const;
+    void copyLicenseNotices();
+    void installUninstaller(InstallContext& context);
+    Optional<DeploymentPrerequisites> collectPrerequisites();
+    // Asked on the main thread; a question that fails or cannot be posted is reported and answers
+    // ABORT.
+    UserResponse askAboutPrerequisites(const DeploymentPrerequisites& prerequisites, InstallContext& context);
+    void installSelectedComponents(InstallContext& context);
+    // Each gives the records that stay on the machine and so must stay on record.
+    Stack<SharedPtr<DatabaseEntry>> removePreviousVersion(InstallerLogger& logger, Component& component);
+    Stack<SharedPtr<DatabaseEntry>> removePreviousInstallation(InstallerLogger& logger, Component& component);
+    Stack<SharedPtr<DatabaseEntry>> removeRecordedEntries(InstallerLogger& logger, const DatabaseComponentEntry& entry,
+                                                         const Component& component);
+    SharedPtr<DatabaseComponentEntry> installComponent(InstallContext& context, Component& component,
+                                                       const Stack<SharedPtr<DatabaseEntry>>& kept);
+    bool writeDatabase(InstallerLogger& logger);
 
     InstallerData* m_installerData;
 };
