@@ -13,6 +13,7 @@ packages=(
   xclip fonts-liberation python3-pil
   zlib1g-dev
   xvfb
+  x11-utils  # xprop: the window properties the widget tests read
   libwxgtk3.2-dev
   libcurl4-openssl-dev
   iproute2 openssl curl

@@ -118,6 +118,11 @@ OSTRELLIB_API bool setWindowTitle(HWND window, String title);
 // The check box is checked or, having three states, undetermined. False for any window that is not
 // a check box, for a null window, and off the main thread.
 OSTRELLIB_API bool getCheckBoxValue(HWND window);
+// Makes owner the owner of the top-level window: its parent in wxWidgets (so getOwnerAsNativeHandle
+// and WindowDisabler find it, and the window goes with its owner) and its transient parent in GTK.
+// A null owner takes the owner away. False for a window that is not top-level, for an owner that
+// is the window or lies below it, and off the main thread.
+OSTRELLIB_API bool setWindowOwner(HWND window, HWND owner);
 // Calls the callback once for each descendant of parent, depth first, each window before its
 // children and siblings in their order (the order they were made in), always to the end. Top-level
 // windows parented to it (dialogs, frames) are owned windows, not children, and are left out with

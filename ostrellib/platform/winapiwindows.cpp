@@ -4,6 +4,8 @@
 
 #include "ostrellib/platform/winapi.h"
 
+#include "ostrellib/platform/host/xdisplay.h"
+
 #include <vector>
 #include <wx/checkbox.h>
 #include <wx/thread.h>
@@ -28,6 +30,24 @@ void collectDescendants(wxWindow* parent, std::vector<wxWeakRef<wxWindow>>& into
 
 } // namespace
 
+bool setWindowOwner(HWND window, HWND owner) {
+    if (window == nullptr || !window->IsTopLevel() || !wxThread::IsMain())
+        return false;
+    for (wxWindow* above = owner; above != nullptr; above = above->GetParent())
+        if (above == window)
+            return false;
+    // Not Reparent: for a top-level window GTK would try to put it into the owner's container. The
+    // window stays in the list of top-level windows either way.
+    if (wxWindow* previous = window->GetParent())
+        previous->RemoveChild(window);
+    if (owner != nullptr)
+        owner->AddChild(window);
+    // A top-level window's handle is its GtkWindow.
+    wxWindow* ownerTop = owner != nullptr ? wxGetTopLevelParent(owner) : nullptr;
+    Host::setTransientParent(window->GetHandle(), ownerTop != nullptr ? ownerTop->GetHandle() : nullptr);
+    return true;
+}
+
 bool setWindowTitle(HWND window, String title) {
     if (window == nullptr || !wxThread::IsMain())
         return false;
@@ -43,7 +63,7 @@ bool setWindowTitle(HWND window, String title) {
 bool getCheckBoxValue(HWND window) {
     if (window == nullptr || !wxThread::IsMain())
         return false;
-    const auto* checkBox = dynamic_cast<const wxCheckBox*>(window);
+    const auto* checkBox = dynamic_cast<const wxCheckBoxBase*>(window);
     return checkBox != nullptr && checkBox->Get3StateValue() != wxCHK_UNCHECKED;
 }
 

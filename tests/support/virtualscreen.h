@@ -1,7 +1,8 @@
 #pragma once
 
 // Ostrel::Test::VirtualScreen: an X server of our own (Xvfb) on a free display, stopped when the
-// object goes. display() is ":N", or empty when Xvfb could not be started (not installed, refused).
+// object goes, with one screen of the size asked (24-bit colour). display() is
+// ":N", or empty when Xvfb could not be started (not installed, refused).
 // The server keeps its resources when the last client leaves (-noreset), so a test may connect
 // several times. setResources() sets the server's resource database (Xft.dpi and the like).
 //
@@ -26,18 +27,19 @@ namespace Ostrel::Test {
 
 class VirtualScreen {
 public:
-    VirtualScreen() {
+    explicit VirtualScreen(int width = 640, int height = 480) {
         int ready[2];
         if (::pipe(ready) != 0)
             return;
         const std::string fd = std::to_string(ready[1]);
+        const std::string screen = std::to_string(width) + "x" + std::to_string(height) + "x24";
         posix_spawn_file_actions_t actions;
         ::posix_spawn_file_actions_init(&actions);
         ::posix_spawn_file_actions_addclose(&actions, ready[0]);
         ::posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
         ::posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
         const char* argv[] = {"Xvfb", "-displayfd", fd.c_str(), "-noreset", "-nolisten", "tcp",
-                              "-screen", "0", "640x480x24", nullptr};
+                              "-screen", "0", screen.c_str(), nullptr};
         if (::posix_spawnp(&m_pid, "Xvfb", &actions, nullptr, const_cast<char**>(argv), environ) != 0)
             m_pid = -1;
         ::posix_spawn_file_actions_destroy(&actions);

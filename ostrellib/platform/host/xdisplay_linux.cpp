@@ -33,4 +33,14 @@ bool displayAnswers() {
     return answers;
 }
 
+bool setTransientParent(void* window, void* parent) {
+    // GTK is loaded with the widget library's wxWidgets; the library itself is not linked to it.
+    using SetTransientFor = void (*)(void*, void*);
+    const auto setTransientFor = reinterpret_cast<SetTransientFor>(::dlsym(RTLD_DEFAULT, "gtk_window_set_transient_for"));
+    if (setTransientFor == nullptr || window == nullptr)
+        return false;
+    setTransientFor(window, parent);
+    return true;
+}
+
 } // namespace Ostrel::Host

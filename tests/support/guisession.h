@@ -1,0 +1,214 @@
+#pragma once
+
+// The widget tests' GUI: an Xvfb server of the process's own, the core library and the GUI runtime
+// (Lib::startup, LibWx::startup) started on it once for the process, with its own HOME and XDG
+// folders; real pointer input through XTest; a wait that turns the event loop; screen captures.
+// GTK starts once per process, so a test binary registers one session:
+//
+//     namespace {
+//     [[maybe_unused]] testing::Environment* const s_gui =
+//         testing::AddGlobalTestEnvironment(new Ostrel::Test::GuiSession(800, 600));
+//     }
+//     TEST(Tooltip, ...) {
+//         REQUIRE_GUI();
+//         Ostrel::Test::XTest::moveTo(120, 80);
+//         EXPECT_TRUE(Ostrel::Test::waitFor([&] { return tip->IsShown(); }));
+//     }
+//
+// No window manager runs: a top-level window sits where it is put, its client area is its frame.
+
+#include "ostrellib/common/lib.h"
+#include "ostrellibwx/ostrellibwx.h"
+#include "tests/support/scopedenv.h"
+#include "tests/support/tempfolder.h"
+#include "tests/support/virtualscreen.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <dlfcn.h>
+#include <filesystem>
+#include <functional>
+#include <list>
+#include <memory>
+#include <string>
+#include <thread>
+#include <utility>
+
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <wx/app.h>
+#include <wx/image.h>
+#include <wx/toplevel.h>
+
+namespace Ostrel::Test {
+
+class GuiSession : public testing::Environment {
+public:
+    explicit GuiSession(int width = 800, int height = 600) : m_width(width), m_height(height) {}
+
+    static bool running() { return s_running; }
+    static const std::string& display() { return s_display; }
+
+    void SetUp() override {
+        m_screen = std::make_unique<VirtualScreen>(m_width, m_height);
+        if (m_screen->display().empty())
+            return;
+        s_display = m_screen->display();
+        m_home = std::make_unique<TempFolder>();
+        for (const char* folder : {"config", "cache", "data", "runtime"})
+            std::filesystem::create_directories(m_home->path() + "/" + folder);
+        std::filesystem::permissions(m_home->path() + "/runtime", std::filesystem::perms::owner_all);
+        const std::pair<const char*, std::string> variables[] = {
+            {"DISPLAY", m_screen->display()},
+            {"GDK_BACKEND", "x11"},
+            {"NO_AT_BRIDGE", "1"},           // no accessibility bus to look for
+            {"GSETTINGS_BACKEND", "memory"}, // no settings daemon either
+            {"GTK_THEME", "Adwaita"},
+            {"HOME", m_home->path()},
+            {"XDG_CONFIG_HOME", m_home->path() + "/config"},
+            {"XDG_CACHE_HOME", m_home->path() + "/cache"},
+            {"XDG_DATA_HOME", m_home->path() + "/data"},
+            {"XDG_RUNTIME_DIR", m_home->path() + "/runtime"},
+            {"XDG_CURRENT_DESKTOP", ""},
+            {"DBUS_SESSION_BUS_ADDRESS", ""},
+        };
+        for (const auto& [name, value] : variables)
+            m_environment.emplace_back(name, value.empty() ? nullptr : value.c_str());
+        Lib::startup();
+        LibWx::startup(LibWx::ApplicationType(1));
+        s_running = wxTheApp != nullptr && wxTheApp->IsGUI();
+    }
+
+    void TearDown() override {
+        if (m_screen && !m_screen->display().empty()) {
+            for (wxWindow* window : wxTopLevelWindows)
+                window->Destroy();
+            LibWx::processAllPendingEvents();
+            LibWx::shutdown();
+            Lib::shutdown();
+        }
+        s_running = false;
+        m_environment.clear();
+        m_home.reset();
+        m_screen.reset();
+    }
+
+private:
+    static inline bool s_running = false;
+    static inline std::string s_display;
+    int m_width;
+    int m_height;
+    std::unique_ptr<VirtualScreen> m_screen;
+    std::unique_ptr<TempFolder> m_home;
+    std::list<ScopedEnv> m_environment;
+};
+
+#define REQUIRE_GUI()                                                                             \
+    if (!::Ostrel::Test::GuiSession::running())                                                   \
+    GTEST_SKIP() << "Xvfb could not be started, or GTK not on it"
+
+// Turns the event loop until done() holds or the time is up; done()'s last answer.
+inline bool waitFor(const std::function<bool()>& done, std::chrono::milliseconds timeout = std::chrono::seconds(5)) {
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    for (;;) {
+        LibWx::processAllPendingEvents();
+        if (done())
+            return true;
+        if (std::chrono::steady_clock::now() >= deadline)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+}
+
+// Turns the event loop for the whole time.
+inline void turnLoopFor(std::chrono::milliseconds duration) {
+    waitFor([] { return false; }, duration);
+}
+
+// Real input through the X server's XTest extension (libXtst, loaded at run time), on the display
+// of the session. Each call is flushed and synchronised before it returns; the events reach the
+// windows at the next turns of the loop.
+class XTest {
+public:
+    static bool available() { return instance().m_connection != nullptr; }
+    static void moveTo(int x, int y) {
+        XTest& self = instance();
+        if (self.m_connection) {
+            self.m_motion(self.m_connection, -1, x, y, 0);
+            self.m_sync(self.m_connection, 0);
+        }
+    }
+    // Buttons 1 left, 2 middle, 3 right, 4 and 5 the wheel up and down.
+    static void button(int number, bool down) {
+        XTest& self = instance();
+        if (self.m_connection) {
+            self.m_button(self.m_connection, unsigned(number), down ? 1 : 0, 0);
+            self.m_sync(self.m_connection, 0);
+        }
+    }
+    static void click(int number = 1) {
+        button(number, true);
+        button(number, false);
+    }
+
+private:
+    using Display = void;
+    XTest() {
+        void* x11 = ::dlopen("libX11.so.6", RTLD_NOW | RTLD_LOCAL);
+        void* xtst = ::dlopen("libXtst.so.6", RTLD_NOW | RTLD_LOCAL);
+        if (x11 == nullptr || xtst == nullptr)
+            return;
+        const auto open = reinterpret_cast<Display* (*)(const char*)>(::dlsym(x11, "XOpenDisplay"));
+        m_sync = reinterpret_cast<int (*)(Display*, int)>(::dlsym(x11, "XSync"));
+        m_motion = reinterpret_cast<int (*)(Display*, int, int, int, unsigned long)>(::dlsym(xtst, "XTestFakeMotionEvent"));
+        m_button = reinterpret_cast<int (*)(Display*, unsigned, int, unsigned long)>(::dlsym(xtst, "XTestFakeButtonEvent"));
+        if (open && m_sync && m_motion && m_button)
+            m_connection = open(GuiSession::display().c_str());
+    }
+    static XTest& instance() {
+        static XTest input;
+        return input;
+    }
+
+    Display* m_connection = nullptr;
+    int (*m_sync)(Display*, int) = nullptr;
+    int (*m_motion)(Display*, int, int, int, unsigned long) = nullptr;
+    int (*m_button)(Display*, unsigned, int, unsigned long) = nullptr;
+};
+
+// The screen's pixels in the rectangle (read from the X server, as wxWidgets' screen context may
+// give an old picture), after the loop has sent what it holds for the display.
+inline wxImage captureScreen(const wxRect& rect) {
+    LibWx::processAllPendingEvents();
+    wxImage image(rect.width, rect.height);
+    static void* const x11 = ::dlopen("libX11.so.6", RTLD_NOW | RTLD_LOCAL);
+    if (x11 == nullptr)
+        return image;
+    static const auto open = reinterpret_cast<::Display* (*)(const char*)>(::dlsym(x11, "XOpenDisplay"));
+    static const auto root = reinterpret_cast<::Window (*)(::Display*)>(::dlsym(x11, "XDefaultRootWindow"));
+    static const auto getImage = reinterpret_cast<::XImage* (*)(::Display*, ::Drawable, int, int, unsigned, unsigned,
+                                                                unsigned long, int)>(::dlsym(x11, "XGetImage"));
+    static ::Display* const connection = open && root && getImage ? open(GuiSession::display().c_str()) : nullptr;
+    if (connection == nullptr)
+        return image;
+    ::XImage* picture = getImage(connection, root(connection), rect.x, rect.y, unsigned(rect.width),
+                                 unsigned(rect.height), ~0UL, ZPixmap);
+    if (picture == nullptr)
+        return image;
+    for (int y = 0; y < rect.height; ++y)
+        for (int x = 0; x < rect.width; ++x) {
+            const unsigned long pixel = XGetPixel(picture, x, y);
+            image.SetRGB(x, y, (pixel >> 16) & 0xff, (pixel >> 8) & 0xff, pixel & 0xff);
+        }
+    XDestroyImage(picture);
+    return image;
+}
+
+// The pixel of an image as "r,g,b", for messages that say which colour was found.
+inline std::string pixelText(const wxImage& image, int x, int y) {
+    return std::to_string(image.GetRed(x, y)) + "," + std::to_string(image.GetGreen(x, y)) + "," +
+           std::to_string(image.GetBlue(x, y));
+}
+
+} // namespace Ostrel::Test
