@@ -1,5 +1,6 @@
 #include "ostreldeploy/shared/installcontext.h"
 
+#include "ostreldeploy/shared/additionaldatadownload.h"
 #include "ostreldeploy/shared/pathcontainment.h"
 #include "ostrellib/containers/optional.h"
 #include "ostrellib/io/filesystem.h"
@@ -243,15 +244,14 @@ void InstallContext::error(const String& text) {
     m_progress->error(text);
 }
 
-// ---- additional-data download (replaced by the download's own source)
+// ---- additional-data download (additionaldatadownload.cpp)
 
 bool InstallContext::downloadAdditionalData(const String& name) {
-    error(String(u"Failed to download additional installer data (") + name + String(u"): not available in this build"));
-    return false;
+    return Ostrel::downloadAdditionalData(*this, *m_progress, m_installerData, m_downloadBase, name);
 }
 
-Expected<String, String> InstallContext::getRemoteVersion(const String&) {
-    return Unexpected(String(u"Unknown error."));
+Expected<String, String> InstallContext::getRemoteVersion(const String& name) {
+    return Ostrel::getRemoteVersion(m_downloadBase, name);
 }
 
 } // namespace Ostrel

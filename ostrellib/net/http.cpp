@@ -69,6 +69,12 @@ public:
         return Optional<String>(String::fromUtf8(value.c_str()));
     }
 
+    int32_t getStatusCode() const override {
+        uint32_t status = 0;
+        // the stream exists only once the response's headers are in, so the code is always there
+        return Host::httpQueryStatusCode(m_request, status) ? int32_t(status) : 0;
+    }
+
     Host::HINTERNET m_internet = nullptr;
     Host::HINTERNET m_connection = nullptr;
     Host::HINTERNET m_request = nullptr;

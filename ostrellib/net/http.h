@@ -8,9 +8,9 @@
 //     Io::forwardStreamToFile(*body, target);
 //
 // Every request carries "Content-Type: application/x-www-form-urlencoded" (GET too) and the user
-// agent "OstrelRenderer". A response of any status is returned with its body. Certificates are
-// always checked. Redirects are followed (at most 10, never from https to http) and the stream is
-// that of the final response.
+// agent "OstrelRenderer". A response of any status is returned with its body; getStatusCode tells
+// which it was. Certificates are always checked. Redirects are followed (at most 10, never from
+// https to http) and the stream is that of the final response.
 //
 // The time-out limits connecting and each wait for data, never the transfer as a whole: a slow but
 // steady download completes, a server that stops sending fails after about the time-out. A body
@@ -45,6 +45,8 @@ public:
     virtual Optional<int64_t> getContentLength() const = 0;
     // The ETag of the response as sent (quotes included); nothing when absent.
     virtual Optional<String> getEntityTag() const = 0;
+    // The status code of the final response (after redirects), such as 200 or 404.
+    virtual int32_t getStatusCode() const = 0;
 };
 
 // "Malformed URL", or "Cannot determine port number for protocol '<protocol>'".

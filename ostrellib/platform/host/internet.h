@@ -43,6 +43,9 @@ bool httpSendRequest(HINTERNET request, const std::string& headers, const std::s
 bool internetReadFile(HINTERNET request, void* buffer, uint32_t size, uint32_t& read);
 // HttpQueryInfoW of one response header by name (any case); false (12150) when it is absent.
 bool httpQueryHeader(HINTERNET request, const std::string& name, std::string& value);
+// HttpQueryInfoW of the status code as a number: the final response's (after redirects); false
+// (12150) before a response has arrived.
+bool httpQueryStatusCode(HINTERNET request, uint32_t& status);
 // InternetCloseHandle; a null handle does nothing.
 void internetCloseHandle(HINTERNET handle);
 

@@ -439,6 +439,16 @@ bool httpQueryHeader(HINTERNET handle, const std::string& name, std::string& val
     return fail(HTTP_HEADER_NOT_FOUND);
 }
 
+bool httpQueryStatusCode(HINTERNET handle, uint32_t& status) {
+    const Request* request = handleOf<Request>(handle, InternetHandle::REQUEST);
+    if (request == nullptr)
+        return false;
+    if (!request->headersFinal || request->status <= 0)
+        return fail(HTTP_HEADER_NOT_FOUND);
+    status = uint32_t(request->status);
+    return true;
+}
+
 void internetCloseHandle(HINTERNET handle) { delete handle; }
 
 } // namespace Ostrel::Host

@@ -10,6 +10,8 @@ writes its port to <port-file> and serves until its standard input closes. Route
     /crlf           "a\r\nb\rc\n"
     /hop/<n>        302 to /hop/<n-1>; /hop/0 is "final" with ETag "end"
     /to/<url>       302 to the URL (percent-decoded)
+    /via/<code>     a redirect of that status to /hop/0
+    /status/<n>     status n with the body "status <n>"
     /silent         never answers
     /stall          Content-Length 1000, 100 bytes, then nothing
     /short          Content-Length 1000, 500 bytes, then closes
@@ -83,6 +85,10 @@ class Handler(BaseHTTPRequestHandler):
                 self.send(200, b"final", [("ETag", '"end"')])
             else:
                 self.send(302, b"moved", [("Location", "/hop/%d" % (n - 1))])
+        elif path.startswith("/via/"):
+            self.send(int(path[5:]), b"moved", [("Location", "/hop/0")])
+        elif path.startswith("/status/"):
+            self.send(int(path[8:]), b"status " + path[8:].encode())
         elif path.startswith("/to/"):
             self.send(302, b"moved", [("Location", urllib.parse.unquote(path[4:]))])
         elif path == "/silent":

@@ -115,16 +115,7 @@ protected:
 
     // A test CA and server certificates for 127.0.0.1 and for another name, in the test's folder.
     void makeCertificates() {
-        const std::string f = m_folder.path();
-        const std::string ec = " -newkey ec -pkeyopt ec_paramgen_curve:prime256v1 -nodes ";
-        const std::string script =
-            "cd '" + f + "' && openssl req -x509" + ec + "-keyout ca.key -out ca.pem -days 2 -subj '/CN=Ostrel Test CA' "
-            "&& for name in good other; do openssl req" + ec + "-keyout $name.key -out $name.csr -subj /CN=$name; done "
-            "&& printf 'subjectAltName=IP:127.0.0.1,DNS:localhost\\n' > good.ext "
-            "&& printf 'subjectAltName=DNS:other.invalid\\n' > other.ext "
-            "&& for name in good other; do openssl x509 -req -in $name.csr -CA ca.pem -CAkey ca.key -CAcreateserial "
-            "-out $name.pem -days 2 -extfile $name.ext; done";
-        const T::CommandResult made = T::runShell("(" + script + ") 2>&1");
+        const T::CommandResult made = T::makeTestCertificates(m_folder.path());
         ASSERT_EQ(made.status, 0) << made.output;
     }
     void trustTestCa() {
@@ -236,6 +227,30 @@ TEST_F(Http, BodiesArriveAsSentWithTheirLengthAndEntityTag) {
     EXPECT_EQ(missing.hasValue() ? *missing : missing.error(), String(u"no such page"));
     // POST reads CR LF and a lone CR as LF
     EXPECT_EQ(makeHttpRequestPOST(server.url("/crlf"), {}, 10000).valueOr(String()), String(u"a\nb\nc\n"));
+}
+
+TEST_F(Http, TheStatusIsThatOfTheFinalResponse) {
+    HttpServer server(m_folder.path());
+    struct Case {
+        const char* path;
+        int32_t status;
+        const char* body;
+    };
+    const Case cases[] = {
+        {"/big", 200, nullptr},        {"/missing", 404, "no such page"}, {"/status/500", 500, "status 500"},
+        {"/status/204", 204, ""},      {"/status/418", 418, "status 418"}, {"/hop/3", 200, "final"},
+        {"/via/301", 200, "final"},    {"/via/307", 200, "final"},         {"/via/308", 200, "final"},
+        {"/chunked", 200, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path);
+        AutoPtr<HttpInputStream> stream = makeHttpRequestGET(server.url(c.path), 10000);
+        EXPECT_EQ(stream->getStatusCode(), c.status);
+        if (c.body) {
+            EXPECT_EQ(readAll(*stream), c.body);
+        }
+        EXPECT_EQ(stream->getStatusCode(), c.status); // reading the body changes nothing
+    }
 }
 
 // The resident set's peak in KiB since the last reset.
