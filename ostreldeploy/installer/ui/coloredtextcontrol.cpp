@@ -6,7 +6,6 @@
 #include <wx/event.h>
 #include <wx/thread.h>
 
-#include <mutex>
 
 namespace Ostrel {
 
@@ -19,12 +18,6 @@ struct MessagePayload {
     wxColour colour;
     int32_t kind = 0; // 0 append, 1 replace the last entry
 };
-
-// The last entry's colour is read by setStatus on the calling thread.
-std::mutex& colourLock() {
-    static std::mutex lock;
-    return lock;
-}
 
 } // namespace
 
@@ -42,14 +35,9 @@ void ColoredTextControl::append(const String& text, const wxColour& colour) { qu
 
 void ColoredTextControl::append(const String& text) { queue(text, m_defaultColour, 0); }
 
-void ColoredTextControl::setStatus(const String& text) {
-    wxColour colour;
-    {
-        std::lock_guard<std::mutex> hold(colourLock());
-        colour = m_lastColour;
-    }
-    queue(text, colour, 1);
-}
+// The last entry's colour is taken when the status is shown: entries queued before it may not
+// have been shown yet when it is queued.
+void ColoredTextControl::setStatus(const String& text) { queue(text, wxColour(), 1); }
 
 void ColoredTextControl::queue(const String& text, const wxColour& colour, int32_t kind) {
     auto* event = new wxThreadEvent(wxEVT_THREAD, wxID_ANY);
@@ -60,7 +48,7 @@ void ColoredTextControl::queue(const String& text, const wxColour& colour, int32
 void ColoredTextControl::onMessage(wxThreadEvent& event) {
     const MessagePayload message = event.GetPayload<MessagePayload>();
     wxTextAttr style = GetDefaultStyle();
-    style.SetTextColour(message.colour);
+    style.SetTextColour(message.kind == 1 ? m_lastColour : message.colour);
     SetDefaultStyle(style);
     const wxString text = Wizard::toWx(message.text);
     switch (message.kind) {
@@ -68,10 +56,7 @@ void ColoredTextControl::onMessage(wxThreadEvent& event) {
         m_lastStart = int32_t(GetLastPosition());
         m_hasEntry = true;
         AppendText(text);
-        {
-            std::lock_guard<std::mutex> hold(colourLock());
-            m_lastColour = message.colour;
-        }
+        m_lastColour = message.colour;
         break;
     case 1:
         if (!m_hasEntry) {

@@ -38,7 +38,7 @@ private:
 
     int32_t m_lastStart = 0;
     bool m_hasEntry = false;
-    // Read by setStatus on any thread; written by the handler on the main thread.
+    // Main thread only, as the fields above.
     wxColour m_lastColour;
     wxColour m_defaultColour;
 };
