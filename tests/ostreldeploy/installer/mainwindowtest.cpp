@@ -16,6 +16,7 @@
 
 #include "tests/ostreldeploy/installer/wizardsupport.h"
 #include "tests/support/ostrelmatchers.h"
+#include "tests/support/scopedenv.h"
 
 #include <gtest/gtest.h>
 
@@ -301,7 +302,6 @@ TEST_F(Wizard, TheSummaryShowsEachLevelsTextAndColourAndAnotherIsAStop) {
     for (int i = 0; i < 3; ++i)
         EXPECT_EQ(utf8(summary->links[i]->unwrappedText),
                   std::string(i == 0 ? "Ostrel homepage" : i == 1 ? "Main features" : "Facebook page"));
-    EXPECT_EQ(utf8(Detail::productWebAddress(u"/link/2008")), "https://" OSTREL_PRODUCT_WEB_HOST "/link/2008");
 }
 
 TEST_F(Wizard, ADragOnAFreeAreaMovesTheFrameByTheMousesTravel) {
@@ -407,4 +407,61 @@ TEST_F(Wizard, ACancelWhileThePrerequisitesQuestionIsPendingAnswersAbortWithoutA
     EXPECT_EQ(m_exitCode, 1);
     for (WizardComponent* component : m_descriptor.components)
         EXPECT_EQ(component->installs, 0);
+}
+
+namespace {
+
+// A desktop shell of the test's own on PATH: xdg-open writes its argument to a file, one line a call.
+class RecordingShell {
+public:
+    RecordingShell() {
+        writeText(m_folder / "xdg-open", "#!/bin/sh\necho \"$1\" >> '" + (m_folder / "calls") + "'\n");
+        std::filesystem::permissions(m_folder / "xdg-open", std::filesystem::perms::owner_all);
+    }
+    std::string calls() const { return readText(m_folder / "calls"); }
+
+private:
+    TempFolder m_folder;
+    ScopedEnv m_path{"PATH", (m_folder.path() + ":/usr/bin:/bin").c_str()};
+};
+
+} // namespace
+
+TEST_F(Wizard, AnUnpackByRealClicksFillsTheTargetFolderAndOpensItOnce) {
+    RecordingShell shell;
+    MainWindow* window = open();
+    screen<WelcomeScreen>(0)->acceptBox->SetValue(true);
+    window->showScreen(1);
+    auto* types = screen<InstallTypeScreen>(1);
+    click(types->radios[2]);
+    EXPECT_EQ(label(window->nextButton), "Unpack");
+    types->targetBrowser->field->SetValue("C:\\Unpacked");
+    EXPECT_EQ(utf8(m_installer->targetFolder), "C:/Unpacked");
+    click(window->nextButton);
+    EXPECT_EQ(window->getStep(), 3); // Options skipped
+    ASSERT_TRUE(waitFor([&] { return !window->isRunning(); }, std::chrono::seconds(30)));
+    turnLoopFor(std::chrono::milliseconds(100));
+    const std::string log = std::string(screen<InstallScreen>(3)->log->GetValue().utf8_str());
+    EXPECT_EQ(log.rfind("All components will just be unpacked\n", 0), 0u) << log;
+    EXPECT_EQ(readText(c("Unpacked/readme.txt")), "packed unpack-readme.txt");
+    EXPECT_TRUE(waitFor([&] { return !shell.calls().empty(); }));
+    EXPECT_EQ(shell.calls(), c("Unpacked") + "\n");
+}
+
+TEST_F(Wizard, TheSummarysLinksOpenTheProductsPagesInTheBrowser) {
+    RecordingShell shell;
+    MainWindow* window = open();
+    screen<WelcomeScreen>(0)->acceptBox->SetValue(true);
+    window->showScreen(1);
+    window->showScreen(3);
+    ASSERT_TRUE(waitFor([&] { return !window->isRunning(); }, std::chrono::seconds(30)));
+    window->showScreen(4);
+    turnLoopFor(std::chrono::milliseconds(100));
+    auto* summary = screen<SummaryScreen>(4);
+    std::string expected;
+    for (int i = 0; i < 3; ++i) {
+        click(summary->links[i]);
+        expected += "https://" OSTREL_PRODUCT_WEB_HOST "/link/" + std::to_string(2007 + i) + "\n";
+        EXPECT_TRUE(waitFor([&] { return shell.calls() == expected; })) << shell.calls();
+    }
 }
