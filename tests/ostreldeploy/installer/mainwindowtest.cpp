@@ -12,6 +12,7 @@
 #include "ostreldeploy/shared/ui/deploymentgui.h"
 #include "ostrellibwx/button.h"
 #include "ostrellibwx/checkbox.h"
+#include "ostrellibwx/statictext.h"
 #include "ostrellibwx/textctrl.h"
 
 #include "tests/ostreldeploy/installer/wizardsupport.h"
@@ -463,5 +464,36 @@ TEST_F(Wizard, TheSummarysLinksOpenTheProductsPagesInTheBrowser) {
         click(summary->links[i]);
         expected += "https://" OSTREL_PRODUCT_WEB_HOST "/link/" + std::to_string(2007 + i) + "\n";
         EXPECT_TRUE(waitFor([&] { return shell.calls() == expected; })) << shell.calls();
+    }
+}
+
+TEST_F(Wizard, APreviousInstallationOffersAnUpdateWithItsOwnTexts) {
+    const struct {
+        bool previous;
+        const char* first;
+        const char* firstText;
+        const char* customText;
+    } rows[] = {
+        {false, "Typical", "Installs the plug-in for every 3ds Max found.",
+         "Manually choose features to install, and where to install them."},
+        {true, "Update", "Updates all components from the previous installation to a new version.",
+         "Manually choose features to update."},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.first);
+        if (row.previous)
+            writeText(c("Program Files/Ostrel/OstrelRemove.xml"), "<Database version=\"1\">\n</Database>\n");
+        m_installer = std::make_unique<Installer>(m_descriptor, *m_data, m_interface);
+        MainWindow* window = open();
+        auto* types = screen<InstallTypeScreen>(1);
+        EXPECT_EQ(std::string(types->radios[0]->GetLabel().utf8_str()), row.first);
+        EXPECT_EQ(std::string(types->radios[1]->GetLabel().utf8_str()), "Custom");
+        EXPECT_EQ(std::string(types->radios[2]->GetLabel().utf8_str()), "Unpack files");
+        ASSERT_EQ(types->wrapped.size, 2);
+        EXPECT_EQ(utf8(types->wrapped[0]->unwrappedText), row.firstText);
+        EXPECT_EQ(utf8(types->wrapped[1]->unwrappedText), row.customText);
+        window->Destroy();
+        LibWx::processAllPendingEvents();
+        m_window = nullptr;
     }
 }
