@@ -47,7 +47,9 @@ public:
                                                     "XDG_CONFIG_HOME=" + home, "XDG_CACHE_HOME=" + home,
                                                     "XDG_DATA_HOME=" + home, "XDG_RUNTIME_DIR=" + home,
                                                     "OSTREL_PREFIX=" + prefix, "DISPLAY=" + display,
-                                                    "GDK_BACKEND=x11", "NO_AT_BRIDGE=1", "GSETTINGS_BACKEND=memory"};
+                                                    "GDK_BACKEND=x11", "NO_AT_BRIDGE=1", "GSETTINGS_BACKEND=memory",
+                                                    // GTK's own caches at exit, in a sanitizer build
+                                                    std::string("LSAN_OPTIONS=suppressions=") + OSTREL_LSAN_SUPPRESSIONS};
             std::vector<char*> envp;
             for (std::string& entry : environment)
                 envp.push_back(entry.data());
