@@ -5,6 +5,7 @@
 
 #include "ostreldeploy/installer/ui/coloredtextcontrol.h"
 #include "ostreldeploy/installer/ui/contentwindow.h"
+#include "ostreldeploy/installer/ui/installprerequisitesdialog.h"
 #include "ostreldeploy/installer/ui/mainwindow.h"
 #include "ostreldeploy/installer/ui/pathbrowser.h"
 #include "ostreldeploy/installer/ui/progressbar.h"
@@ -24,6 +25,11 @@
 #include <wx/checkbox.h>
 #include <wx/radiobut.h>
 #include <wx/scrolwin.h>
+#include <wx/timer.h>
+
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <thread>
@@ -483,6 +489,7 @@ TEST_F(Wizard, APreviousInstallationOffersAnUpdateWithItsOwnTexts) {
         SCOPED_TRACE(row.first);
         if (row.previous)
             writeText(c("Program Files/Ostrel/OstrelRemove.xml"), "<Database version=\"1\">\n</Database>\n");
+        m_descriptor.components.clear();
         m_installer = std::make_unique<Installer>(m_descriptor, *m_data, m_interface);
         MainWindow* window = open();
         auto* types = screen<InstallTypeScreen>(1);
@@ -497,3 +504,143 @@ TEST_F(Wizard, APreviousInstallationOffersAnUpdateWithItsOwnTexts) {
         m_window = nullptr;
     }
 }
+
+namespace {
+
+// A copy of sleep named "3dsmax.exe", running until stopped.
+class RunningProgram {
+public:
+    RunningProgram() {
+        const std::string copy = m_folder / "3dsmax.exe";
+        std::filesystem::copy_file("/bin/sleep", copy);
+        m_pid = ::fork();
+        if (m_pid == 0) {
+            char* argv[] = {const_cast<char*>(copy.c_str()), const_cast<char*>("60"), nullptr};
+            ::execv(copy.c_str(), argv);
+            ::_exit(127);
+        }
+    }
+    ~RunningProgram() { stop(); }
+    void stop() {
+        if (m_pid > 0) {
+            ::kill(m_pid, SIGKILL);
+            ::waitpid(m_pid, nullptr, 0);
+            m_pid = -1;
+        }
+    }
+    // What a component reports while the program runs: its name under /proc, as the process list
+    // shows it.
+    bool running() const {
+        if (m_pid <= 0)
+            return false;
+        return readText("/proc/" + std::to_string(m_pid) + "/comm").rfind("3dsmax.exe", 0) == 0;
+    }
+
+private:
+    TempFolder m_folder;
+    pid_t m_pid = -1;
+};
+
+// Clicks the dialog's button once it is on the screen (the dialog's modal loop turns meanwhile).
+void clickWhenShown(wxDialog* shown, std::function<Wx::Button*(InstallPrerequisitesDialog&)> button,
+                    std::function<void()> before = {}) {
+    auto* dialog = static_cast<InstallPrerequisitesDialog*>(shown);
+    auto* timer = new wxTimer();
+    timer->Bind(wxEVT_TIMER, [dialog, timer, button, before](wxTimerEvent&) {
+        if (!dialog->IsShownOnScreen())
+            return;
+        timer->Stop();
+        turnLoopFor(std::chrono::milliseconds(100));
+        if (before)
+            before();
+        clickOn(button(*dialog));
+        dialog->CallAfter([timer] { delete timer; });
+    });
+    timer->Start(30);
+}
+
+} // namespace
+
+namespace {
+
+struct PrerequisitesCase {
+    std::vector<const char*> clicks; // per question: "retry", "retry-after-stop", "ignore", "abort"
+    bool installs;
+    const char* logged;
+    int level;
+};
+
+} // namespace
+
+// Finish sets the process's cancel flag too, so each answer is a case of its own.
+class WizardPrerequisites : public Wizard, public ::testing::WithParamInterface<PrerequisitesCase> {};
+
+TEST_P(WizardPrerequisites, TheRunningProgramIsAskedAboutAndTheAnswerIsFollowed) {
+    {
+        const PrerequisitesCase& row = GetParam();
+        RunningProgram program;
+        ASSERT_TRUE(waitFor([&] { return program.running(); }));
+        // a new installer registers new components
+        m_descriptor.components.clear();
+        m_installer = std::make_unique<Installer>(m_descriptor, *m_data, m_interface);
+        m_descriptor.components[0]->prerequisites = [&program] {
+            DeploymentPrerequisites prerequisites;
+            if (program.running())
+                prerequisites.add(PrerequisiteKind::RunningApplication, u"3ds Max");
+            return prerequisites;
+        };
+        m_answers.shownDialogs.clear();
+        m_answers.answers.assign(row.clicks.size(), wxID_NONE);
+        size_t question = 0;
+        std::vector<std::string> listings;
+        m_answers.onShow = [&](wxDialog* shown) {
+            const std::string click = row.clicks.at(std::min(question, row.clicks.size() - 1));
+            ++question;
+            auto* dialog = static_cast<InstallPrerequisitesDialog*>(shown);
+            EXPECT_EQ(dialog->GetSize(), wxSize(300, 200));
+            clickWhenShown(
+                shown,
+                [click](InstallPrerequisitesDialog& d) {
+                    return click == "ignore" ? d.ignoreButton : click == "abort" ? d.abortButton : d.retryButton;
+                },
+                [&, dialog, click] {
+                    listings.push_back(std::string(dialog->text->GetValue().utf8_str()));
+                    if (click == "retry-after-stop")
+                        program.stop();
+                });
+        };
+        MainWindow* window = open();
+        screen<WelcomeScreen>(0)->acceptBox->SetValue(true);
+        window->showScreen(1);
+        window->showScreen(3);
+        ASSERT_TRUE(waitFor([&] { return !window->isRunning(); }, std::chrono::seconds(30)));
+        turnLoopFor(std::chrono::milliseconds(100));
+        EXPECT_EQ(question, row.clicks.size()) << std::string(screen<InstallScreen>(3)->log->GetValue().utf8_str());
+        ASSERT_FALSE(listings.empty());
+        EXPECT_EQ(listings[0], "These applications appear to be running, you should close these applications before "
+                               "continuing:\n  \u2022 3ds Max\n");
+        for (WizardComponent* component : m_descriptor.components)
+            EXPECT_EQ(component->installs, row.installs ? 1 : 0);
+        const std::string log = std::string(screen<InstallScreen>(3)->log->GetValue().utf8_str());
+        if (row.logged) {
+            EXPECT_NE(log.find(row.logged), std::string::npos) << log;
+        }
+        window->showScreen(4);
+        EXPECT_EQ(rgb(screen<SummaryScreen>(4)->resultText->GetForegroundColour()),
+                  row.level == 0 ? "40,190,60" : row.level == 1 ? "232,170,39" : "210,40,40");
+        click(window->cancelButton); // Finish
+        EXPECT_TRUE(waitFor([&] { return !alive(); }));
+        m_window = nullptr;
+        EXPECT_EQ(m_exitCode, row.level == 2 ? 1 : 0);
+        m_answers.onShow = {};
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Answers, WizardPrerequisites,
+    ::testing::Values(PrerequisitesCase{{"retry", "retry-after-stop"}, true, nullptr, 0},
+                      PrerequisitesCase{{"ignore"}, true, "Ignoring running applications...", 1},
+                      PrerequisitesCase{{"abort"}, false, "Installation aborted due to some running applications.", 2}),
+    [](const ::testing::TestParamInfo<PrerequisitesCase>& param) {
+        return std::string(param.index == 0 ? "RetryWhileItRunsThenAfterItEnded" : param.index == 1 ? "Ignore" : "Abort");
+    });
