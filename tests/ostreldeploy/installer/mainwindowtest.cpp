@@ -345,6 +345,15 @@ TEST_F(Wizard, CancelBeforeTheRunAsksAndNoKeepsTheStep) {
 // The cancel flag stays set for the process: each confirmed cancel is a case of its own.
 TEST_F(Wizard, YesBeforeTheRunClosesHavingInstalledNothing) {
     MainWindow* window = open();
+    // the whole machine, registry hives included, the install log aside
+    const auto hives = [&] {
+        std::string all;
+        for (const auto& entry : std::filesystem::recursive_directory_iterator(m_prefix.path()))
+            if (entry.is_regular_file() && entry.path().filename() != "DeployLog.txt")
+                all += entry.path().string() + "\n" + readText(entry.path().string());
+        return all;
+    };
+    const std::string before = hives();
     m_answers.answers = {Wx::MessageDialogButton::YES.id};
     click(window->cancelButton);
     EXPECT_TRUE(waitFor([&] { return !alive(); }));
@@ -353,6 +362,7 @@ TEST_F(Wizard, YesBeforeTheRunClosesHavingInstalledNothing) {
     for (WizardComponent* component : m_descriptor.components)
         EXPECT_EQ(component->installs, 0);
     EXPECT_FALSE(std::filesystem::exists(c("Program Files/Ostrel/OstrelRemove.xml")));
+    EXPECT_EQ(hives(), before);
 }
 
 TEST_F(Wizard, ACancelDuringTheRunHidesTheWindowUntilTheRunEndsWithAllItMadeOnRecord) {

@@ -222,3 +222,20 @@ TEST_F(WizardProcess, ADamagedDatabaseIsReportedInItsBoxBeforeTheWizard) {
     pressReturn(display(), boxes[0]);
     EXPECT_EQ(windowsNamed(display(), kTitle, 1).size(), 1u) << setup.err();
 }
+
+TEST_F(WizardProcess, CancelAndYesEndTheProcessWithExitCodeOne) {
+    GuiSetup setup(display(), m_work.path(), m_prefix.path(), m_home.path());
+    const std::vector<std::string> windows = windowsNamed(display(), kTitle, 1);
+    ASSERT_EQ(windows.size(), 1u) << setup.err();
+    const Geometry frame = geometry(display(), windows[0]);
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    // Cancel: the last of the buttons, 30 pixels from the right and 20 from the bottom edge
+    xdotool(display(), "mousemove " + std::to_string(frame.x + 538) + " " + std::to_string(frame.y + 367) +
+                           " click 1");
+    const std::vector<std::string> boxes = windowsNamed(display(), "Confirmation", 1);
+    ASSERT_EQ(boxes.size(), 1u) << setup.err();
+    xdotool(display(), "windowfocus --sync " + boxes[0]);
+    xdotool(display(), "key --clearmodifiers y");
+    EXPECT_EQ(setup.wait(), 1) << setup.err();
+    EXPECT_FALSE(fs::exists(m_prefix / "drive_c/Program Files/Ostrel/OstrelRemove.xml"));
+}
