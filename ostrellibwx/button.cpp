@@ -19,6 +19,7 @@ Button::Button(wxWindow* parent, const GuiSkin& buttonSkin, wxWindowID id, const
                const wxBitmap& disabledBitmap, Function<void()> click, Behavior behavior, bool enabled,
                Flags<SkorvaBorderState> flags)
     : SkorvaBorder(parent, id, wxTAB_TRAVERSAL | wxNO_BORDER, flags),
+      TooltipWindow(this),
       onClick(std::move(click)),
       label(text),
       toggleBehavior(behavior == TOGGLE),
@@ -142,8 +143,7 @@ void Button::onButtonPaint(wxPaintEvent&) {
     wxPaintDC dc(this);
     dc.SetFont(setDefaultFontSize(dc.GetFont(), 1.0f));
     const wxSize size = GetClientSize();
-    // The face in the current background colour: GTK keeps drawing a changed background colour
-    // in the one it had before.
+    // The face in the current background colour (pressed, toggled or not).
     dc.SetPen(*wxTRANSPARENT_PEN);
     dc.SetBrush(wxBrush(GetBackgroundColour()));
     dc.DrawRectangle(0, 0, size.x, size.y);

@@ -14,6 +14,7 @@
 
 #include "ostrellibwx/api.h"
 #include "ostrellibwx/skin.h"
+#include "ostrellibwx/tooltip.h"
 
 #include "ostrellib/common/function.h"
 
@@ -24,7 +25,7 @@
 
 namespace Ostrel::Wx {
 
-class OSTRELLIBWX_API Button : public SkorvaBorder {
+class OSTRELLIBWX_API Button : public SkorvaBorder, public TooltipWindow {
 public:
     enum Behavior : int32_t {
         PUSH = 0,

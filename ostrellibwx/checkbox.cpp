@@ -145,6 +145,10 @@ wxSize CheckBox::DoGetBestClientSize() const {
 
 void CheckBox::paint(wxPaintEvent&) {
     wxPaintDC dc(this);
+    // The control's area in its background colour, under the box and the label.
+    dc.SetPen(*wxTRANSPARENT_PEN);
+    dc.SetBrush(wxBrush(GetBackgroundColour()));
+    dc.DrawRectangle(GetClientRect());
     dc.SetFont(GetFont());
     dc.SetTextForeground(GetForegroundColour());
     const int s = scaleByDpi(15);

@@ -56,7 +56,8 @@ DropdownButton::DropdownButton(wxWindow* parent, const GuiSkin& buttonSkin, Arra
 
     longPressTimer.SetOwner(this, 0);
     hoveredWindow = this;
-    Bind(wxEVT_TIMER, &DropdownButton::onLongPress, this);
+    // Only the long-press timer: the button watches its capture with a timer of its own.
+    Bind(wxEVT_TIMER, &DropdownButton::onLongPress, this, 0);
     Bind(wxEVT_MOTION, &DropdownButton::onMotion, this);
     SetMinSize(entrySize);
     SetSize(entrySize);

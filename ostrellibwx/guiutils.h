@@ -15,6 +15,7 @@
 
 #include "ostrellib/containers/flags.h"
 #include "ostrellib/containers/stack.h"
+#include "ostrellib/containers/string.h"
 #include "ostrellib/platform/windowhandle.h"
 #include "ostrellib/utility/geometry.h"
 #include "ostrellibwx/api.h"
@@ -24,6 +25,7 @@
 #include <wx/bitmap.h>
 #include <wx/font.h>
 #include <wx/gdicmn.h>
+#include <wx/string.h>
 
 class wxDC;
 class wxTopLevelWindow;
@@ -83,6 +85,8 @@ OSTRELLIBWX_API wxWindow* findWindowByPosition(wxWindow* root, const Pixel& scre
 OSTRELLIBWX_API wxTopLevelWindow* setOwnerFromNativeHandle(wxTopLevelWindow* window, WindowHandle owner);
 
 OSTRELLIBWX_API void setIcon(wxTopLevelWindow* window, const wxBitmap& bitmap);
+// The product icon (64 x 64).
+OSTRELLIBWX_API void setOstrelIcon(wxTopLevelWindow* window);
 
 // Gives the focus to the next (or previous) sibling that can take it and is Focusable, wrapping
 // around the parent's child list; nothing when the window has no parent or no other sibling
@@ -112,6 +116,10 @@ private:
 } // namespace Ostrel::Wx
 
 namespace Ostrel::Wx::Detail {
+
+// Texts between String and wxString, through UTF-8.
+inline wxString toWxString(const String& text) { return wxString::FromUTF8(text.toUtf8().get()); }
+inline String fromWxString(const wxString& text) { return String::fromUtf8(text.utf8_str().data()); }
 
 // The DPI factor that scaleByDpi uses instead of wxWidgets' own while it is above 0 (0: wxWidgets').
 OSTRELLIBWX_API void setDpiFactorForTesting(int factor);

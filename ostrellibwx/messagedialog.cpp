@@ -1,6 +1,7 @@
 #include "ostrellibwx/messagedialog.h"
 
 #include "ostrellibwx/button.h"
+#include "ostrellibwx/embeddedimages.h"
 #include "ostrellibwx/guiutils.h"
 #include "ostrellibwx/skin.h"
 #include "ostrellibwx/statictext.h"
@@ -92,7 +93,21 @@ void writeUnanswered(const String& title, const String& text) {
 }
 
 // The dialog's icon: none for NONE and for values outside the table.
-wxBitmap messageIconImage(MessageDialogIcon) { return wxNullBitmap; }
+wxBitmap messageIconImage(MessageDialogIcon icon) {
+    using Wx::Detail::EmbeddedImage;
+    switch (icon) {
+    case MessageDialogIcon::ERROR:
+        return wxBitmap(Wx::Detail::loadEmbeddedImage(EmbeddedImage::ERROR_ICON));
+    case MessageDialogIcon::WARNING:
+        return wxBitmap(Wx::Detail::loadEmbeddedImage(EmbeddedImage::WARNING_ICON));
+    case MessageDialogIcon::INFORMATION:
+        return wxBitmap(Wx::Detail::loadEmbeddedImage(EmbeddedImage::INFORMATION_ICON));
+    case MessageDialogIcon::QUESTION:
+        return wxBitmap(Wx::Detail::loadEmbeddedImage(EmbeddedImage::QUESTION_ICON));
+    default:
+        return wxNullBitmap;
+    }
+}
 
 wxString toWxText(const String& text) { return text.isEmpty() ? wxString() : wxString::FromUTF8(text.toUtf8().get()); }
 
@@ -174,6 +189,10 @@ void MessageDialog::create(WindowHandle owner, const String& title, String text,
     });
     Bind(wxEVT_CLOSE_WINDOW, [this](wxCloseEvent&) { endWith(MessageDialogControl::FRAME_CLOSE.id); });
 
+    for (const MessageDialogControl* control : controls) {
+        if (control == &MessageDialogControl::FRAME_ICON)
+            setOstrelIcon(this);
+    }
     applySkinRecursive(this, GuiSkin());
     Fit();
 

@@ -14,6 +14,7 @@
 #include <wx/timer.h>
 
 #include <atomic>
+#include <exception>
 #include <glib-unix.h>
 #include <glib.h>
 
@@ -69,8 +70,15 @@ GSource* g_queueWatch = nullptr;
 
 gboolean dispatchQueuedMessages(gint, GIOCondition, gpointer) {
     WinApi::Message message;
-    for (int count = 0; count < kMessagesPerWatchTurn && WinApi::peekMessage(message, true); ++count)
-        WinApi::dispatchMessage(message);
+    // An exception must not unwind through GLib's C frames; the calls behind it run at the next turn.
+    try {
+        for (int count = 0; count < kMessagesPerWatchTurn && WinApi::peekMessage(message, true); ++count)
+            WinApi::dispatchMessage(message);
+    } catch (const std::exception& error) {
+        debugPrint(u"A queued main-thread call threw:", String::fromUtf8(error.what()));
+    } catch (...) {
+        debugPrint(u"A queued main-thread call threw");
+    }
     return G_SOURCE_CONTINUE;
 }
 

@@ -19,7 +19,8 @@ Function<void()> opener(const String& url) {
 
 StaticText::StaticText(wxWindow* parent, wxWindowID id, const String& text, unsigned style, Flags<TextFlag> flags,
                        const wxSize& size)
-    : wxGenericStaticText(parent, id, toWx(text), wxDefaultPosition, scaleByDpi(size), long(style)) {
+    : wxGenericStaticText(parent, id, toWx(text), wxDefaultPosition, scaleByDpi(size), long(style)),
+      TooltipWindow(this) {
     SetFont(setupStaticTextFont(GetFont(), flags));
     unwrappedText = text;
 }

@@ -15,6 +15,7 @@
 #include "ostrellibwx/api.h"
 #include "ostrellibwx/guiutils.h"
 #include "ostrellibwx/skin.h"
+#include "ostrellibwx/tooltip.h"
 
 #include "ostrellib/common/function.h"
 #include "ostrellib/containers/flags.h"
@@ -25,7 +26,7 @@
 
 namespace Ostrel::Wx {
 
-class OSTRELLIBWX_API StaticText : public wxGenericStaticText {
+class OSTRELLIBWX_API StaticText : public wxGenericStaticText, public TooltipWindow {
 public:
     StaticText(wxWindow* parent, wxWindowID id, const String& text, unsigned style, Flags<TextFlag> flags,
                const wxSize& size);

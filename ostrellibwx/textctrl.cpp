@@ -5,7 +5,8 @@
 namespace Ostrel::Wx {
 
 TextControl::TextControl(wxWindow* parent, wxWindowID id, const String& text, unsigned style, Flags<TextFlag> flags,
-                         const wxSize& size) {
+                         const wxSize& size)
+    : TooltipWindow(this) {
     Create(parent, id, text.isEmpty() ? wxString() : wxString::FromUTF8(text.toUtf8().get()), wxDefaultPosition,
            scaleByDpi(size), long(style));
     SetFont(setupStaticTextFont(GetFont(), flags));

@@ -19,6 +19,7 @@
 #include "ostrellibwx/api.h"
 #include "ostrellibwx/guiutils.h"
 #include "ostrellibwx/skin.h"
+#include "ostrellibwx/tooltip.h"
 
 #include "ostrellib/containers/flags.h"
 #include "ostrellib/containers/string.h"
@@ -27,7 +28,7 @@
 
 namespace Ostrel::Wx {
 
-class OSTRELLIBWX_API TextControl : public SkinnableMixin<wxTextCtrl> {
+class OSTRELLIBWX_API TextControl : public SkinnableMixin<wxTextCtrl>, public TooltipWindow {
 public:
     TextControl(wxWindow* parent, wxWindowID id, const String& text, unsigned style, Flags<TextFlag> flags,
                 const wxSize& size);

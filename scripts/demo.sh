@@ -45,8 +45,10 @@ components = ET.parse(database).getroot().findall("Component")
 print("Installation database: " + database)
 print("Installed components (version, recorded files, folder):")
 for component in components:
-    files = [host(entry.get("path")) for entry in component.findall("File")]
-    folder = os.path.commonpath([os.path.dirname(f) for f in files]) if files else "(no files)"
+    files = [host(entry.text) for entry in component.findall("File")]
+    # the component's folder: what its files share (a desktop shortcut aside)
+    placed = [os.path.dirname(f) for f in files if not f.endswith(".lnk")]
+    folder = os.path.commonpath(placed) if placed else "(no files)"
     version = component.get("version") or "(none)"
     print("  %-24s %-14s %5d  %s" % (component.get("name"), version, len(files), folder))
 PYTHON

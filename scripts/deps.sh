@@ -18,6 +18,7 @@ packages=(
   libcurl4-openssl-dev
   iproute2 openssl curl
   librapidxml-dev libxml2-utils
+  liblnk-utils  # lnkinfo: reads back the desktop shortcuts
   procps
   clang libclang-rt-dev
   libtbb-dev

@@ -17,38 +17,12 @@ DrServerComponent::DrServerComponent() : Component(true, programFolder(u"DR Serv
 
 String DrServerComponent::getDisplayName() const { return String(u"DR Server"); }
 
-void DrServerComponent::copyFiles(IInstallContext&) {}
-
-void DrServerComponent::removeLegacyInstallation() {}
-
-DeploymentPrerequisites DrServerComponent::getUnmetPrerequisites() { return DeploymentPrerequisites(); }
-
-DeploymentPrerequisites DrServerComponent::getUnmetPrerequisitesSecondary() { return getUnmetPrerequisites(); }
-
 StandaloneComponent::StandaloneComponent() : Component(true, programFolder(u"Standalone")) {}
 
 String StandaloneComponent::getDisplayName() const { return String(u"Standalone"); }
 
-void StandaloneComponent::install(IInstallContext& context) { copyFiles(context); }
-
-void StandaloneComponent::copyFiles(IInstallContext&) {}
-
-void StandaloneComponent::removeLegacyInstallation() {}
-
-DeploymentPrerequisites StandaloneComponent::getUnmetPrerequisites() { return DeploymentPrerequisites(); }
-
-DeploymentPrerequisites StandaloneComponent::getUnmetPrerequisitesSecondary() { return getUnmetPrerequisites(); }
-
 ImageEditorComponent::ImageEditorComponent() : Component(true, programFolder(u"Image Editor")) {}
 
 String ImageEditorComponent::getDisplayName() const { return String(u"Image Editor"); }
-
-void ImageEditorComponent::install(IInstallContext& context) { copyFiles(context); }
-
-void ImageEditorComponent::copyFiles(IInstallContext&) {}
-
-DeploymentPrerequisites ImageEditorComponent::getUnmetPrerequisites() { return DeploymentPrerequisites(); }
-
-DeploymentPrerequisites ImageEditorComponent::getUnmetPrerequisitesSecondary() { return getUnmetPrerequisites(); }
 
 } // namespace Ostrel

@@ -2,6 +2,8 @@
 
 #include "ostreldeploy/shared/additionaldatadownload.h"
 #include "ostreldeploy/shared/pathcontainment.h"
+#include "ostreldeploy/shared/plugindescriptor.h"
+#include "ostrellib/common/enumnames.h"
 #include "ostrellib/containers/optional.h"
 #include "ostrellib/io/filesystem.h"
 #include "ostrellib/platform/registry.h"
@@ -87,6 +89,10 @@ InstallContext::InstallContext(InstallerLogger& logger, InstallerData* installer
     m_downloadBase = String(u"https://") + installerHost() + String(u"/") + editionId + String(u"/") + version + String(u"/");
 }
 
+InstallContext::InstallContext(InstallerLogger& logger, InstallerData* installerData, InstallationDatabase* database,
+                               ProductEdition edition, const String& version)
+    : InstallContext(logger, installerData, database, Detail::valueToString(edition, productEditionNames()), version) {}
+
 // The recorder's registration lapses with it (the observer list holds it weakly).
 InstallContext::~InstallContext() = default;
 
@@ -109,7 +115,7 @@ int32_t InstallContext::endComponent() {
 
 Expected<Io::Path, String> InstallContext::placeTarget(const Io::Path& target, const char16_t* what) {
     if (target.isAbsolute())
-        return target.normalized();
+        return target;
     if (m_installFolder.genericStr().isEmpty()) {
         // the working folder is nobody's install folder
         String text = String(u"Refusing to ") + String(what) + String(u" file ") + target.nativeStr() +
@@ -117,13 +123,13 @@ Expected<Io::Path, String> InstallContext::placeTarget(const Io::Path& target, c
         error(text);
         return Unexpected(std::move(text));
     }
-    const Io::Path joined = m_installFolder / target;
+    Io::Path joined = m_installFolder / target;
     if (!staysWithin(joined, m_installFolder)) {
         String text = outsideText(what, joined.normalized(), m_installFolder.normalized());
         error(text);
         return Unexpected(std::move(text));
     }
-    return joined.normalized();
+    return joined;
 }
 
 void InstallContext::recordInstalledPath(const Io::Path& path) {
@@ -141,35 +147,43 @@ Expected<Io::Path, String> InstallContext::installPackedFile(const Io::Path& tar
     const Expected<Io::Path, String> placed = placeTarget(target, u"install");
     if (!placed)
         return placed;
-    const Io::Path& path = *placed;
 
     // folders the extraction makes belong to the component, whatever the flags
     auto folderRecorder = makeShared<DatabaseFileSystemRecorder>(m_currentEntry);
     Io::registerFileSystemObserver(WeakPtr<Io::FileSystemObserver>(folderRecorder));
 
+    // the extraction normalizes the target itself and answers the path it wrote
     Expected<Io::Path, String> result =
-        m_installerData ? m_installerData->extractFile(path, packed, flags.has(TEMPORARY))
-                        : Expected<Io::Path, String>(Unexpected(String(u"Failed to install file ") + path.nativeStr() +
+        m_installerData ? m_installerData->extractFile(*placed, packed, flags.has(TEMPORARY))
+                        : Expected<Io::Path, String>(Unexpected(String(u"Failed to install file ") + placed->nativeStr() +
                                                                 String(u": no installer data")));
     if (!result)
         error(result.error());
     // also after a failure, so that a later removal tries it as well
-    if (m_currentEntry && !flags.has(TEMPORARY) && !flags.has(NOT_RECORDED) && !(m_database && m_database->hasGlobalFile(path)))
-        m_currentEntry->addFile(path);
+    if (m_currentEntry && !flags.has(TEMPORARY) && !flags.has(NOT_RECORDED)) {
+        const Io::Path path = result ? *result : placed->normalized();
+        if (!(m_database && m_database->hasGlobalFile(path)))
+            m_currentEntry->addFile(path);
+    }
     return result;
 }
 
 void InstallContext::installPackedFolder(const Io::Path& targetFolder, const Io::Path& packedFolder,
                                          Flags<InstallFileFlag> flags) {
+    // a relative target folder lies in the component's folder (installPackedFile checks that too)
+    const Io::Path base = targetFolder.isAbsolute() || m_installFolder.genericStr().isEmpty()
+                              ? targetFolder
+                              : m_installFolder / targetFolder;
     const String prefix = packedFolder.genericStr();
-    if (prefix.isEmpty()) {
-        // every pack's every file would go there
-        error(String(u"Refusing to install the whole data pack into ") + (targetFolder.isAbsolute() ? targetFolder : m_installFolder / targetFolder).nativeStr());
+    const Optional<PathComponents> packedNames = PathComponents::lexical(packedFolder);
+    if (!packedNames || packedNames->names().isEmpty()) {
+        // "", "/" or ".": every pack's every file would go there
+        error(String(u"Refusing to install the whole data pack into ") + base.nativeStr());
         return;
     }
     const int cut = prefix.getLength() + (prefix[prefix.getLength() - 1] == u'/' ? 0 : 1);
-    const Stack<Io::Path> files = m_installerData ? m_installerData->getFiles(packedFolder, Io::RECURSIVE, {}) : Stack<Io::Path>();
-    const Io::Path base = targetFolder.isAbsolute() || m_installFolder.genericStr().isEmpty() ? targetFolder : m_installFolder / targetFolder;
+    const Stack<Io::Path> files =
+        m_installerData ? m_installerData->getFiles(packedFolder, Io::RECURSIVE, {}) : Stack<Io::Path>();
     for (const Io::Path& file : files) {
         const Io::Path relative(file.genericStr().getSubstr(cut, String::nPos));
         const Io::Path target = targetFolder / relative;

@@ -3,7 +3,7 @@
 // Ostrel::InstallContext: the one implementation of IInstallContext, living for one install or
 // unpack. The run opens each component in it, lets the component work and closes it again:
 //
-//     InstallContext context(logger, &installerData, &database, u"max", u"3 (Hotfix 1)");
+//     InstallContext context(logger, &installerData, &database, descriptor.getEdition(), descriptor.getVersion());
 //     context.beginComponent(u"DR Server", folder, entry);      // "Installing DR Server... "
 //     component.install(context);                               // files, registry, messages
 //     const int32_t level = context.endComponent();             // "done\n" or "Operation result: ..."
@@ -50,6 +50,8 @@
 
 namespace Ostrel {
 
+enum ProductEdition : int64_t; // plugindescriptor.h
+
 class InstallContext : public IInstallContext {
 public:
     // editionId is the product edition's text in the edition table (the download path's first
@@ -57,6 +59,9 @@ public:
     // reports.
     InstallContext(InstallerLogger& logger, InstallerData* installerData, InstallationDatabase* database,
                    const String& editionId, const String& version);
+    // The run's form: the edition's id text from the edition table (productEditionNames).
+    InstallContext(InstallerLogger& logger, InstallerData* installerData, InstallationDatabase* database,
+                   ProductEdition edition, const String& version);
     ~InstallContext() override;
     InstallContext(const InstallContext&) = delete;
     InstallContext& operator=(const InstallContext&) = delete;
@@ -88,8 +93,9 @@ public:
     void error(const String& text) override;
 
 private:
-    // The file to write for target: absolute as given, relative below the component's folder;
-    // normalized. An error text (already reported) when it would leave that folder.
+    // The file to write for target: absolute as given, relative joined to the component's folder
+    // (the extraction normalizes it). An error text (already reported) when it would leave that
+    // folder.
     Expected<Io::Path, String> placeTarget(const Io::Path& target, const char16_t* what);
 
     String m_componentName;

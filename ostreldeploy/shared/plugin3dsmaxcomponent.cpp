@@ -24,14 +24,4 @@ String Plugin3dsMaxComponent::getShortName() const { return String(u"3ds Max ") 
 
 String Plugin3dsMaxComponent::getIdentifier() const { return String(u"Max") + yearText(m_year); }
 
-void Plugin3dsMaxComponent::install(IInstallContext& context) { copyFiles(context); }
-
-void Plugin3dsMaxComponent::copyFiles(IInstallContext&) {}
-
-void Plugin3dsMaxComponent::removeLegacyInstallation() {}
-
-DeploymentPrerequisites Plugin3dsMaxComponent::getUnmetPrerequisites() { return DeploymentPrerequisites(); }
-
-DeploymentPrerequisites Plugin3dsMaxComponent::getUnmetPrerequisitesSecondary() { return getUnmetPrerequisites(); }
-
 } // namespace Ostrel

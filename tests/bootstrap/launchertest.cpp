@@ -3,6 +3,7 @@
 
 #include "tests/support/command.h"
 #include "tests/support/filetext.h"
+#include "tests/support/programnames.h"
 #include "tests/support/tempfolder.h"
 #include "tests/support/unprivileged.h"
 
@@ -196,6 +197,8 @@ public:
     }
 
 private:
+    // the setup it starts looks for running programs on the whole machine
+    Ostrel::Test::ProgramNamesLock m_programNames;
     TempFolder m_root;
     std::map<std::string, std::string> m_environment;
 };
@@ -297,9 +300,15 @@ TEST(BootstrapSilentMode, AsRootItUnpacksRunsTheRuntimeAndTheSetupAndLeavesNothi
     const Outcome run = machine.run(OSTREL_BOOTSTRAP, {kSilent});
     // the setup's own outcome comes back
     const Outcome direct = runSetupDirectly({kSilent}, false);
+    EXPECT_EQ(run.exitCode, 0);
     EXPECT_EQ(run.exitCode, direct.exitCode);
-    ASSERT_FALSE(direct.err.empty());
-    EXPECT_NE(run.err.find(firstLine(direct.err)), std::string::npos) << run.err;
+    // the setup's whole transcript, and what it installed
+    EXPECT_EQ(run.err, direct.err);
+    EXPECT_NE(run.err.find("Installing Material Library... Using local file MaterialLibrary instead of downloading"),
+              std::string::npos)
+        << run.err;
+    EXPECT_TRUE(fs::exists(machine.prefix() + "/drive_c/Program Files/Ostrel/OstrelRemove.xml"));
+    EXPECT_TRUE(fs::exists(machine.prefix() + "/drive_c/Program Files/Ostrel/ies"));
     EXPECT_EQ(run.out.rfind(kSilentLine, 0), 0u) << run.out;
     EXPECT_EQ(run.out.find(kRedistFailed), std::string::npos);
 
@@ -315,6 +324,33 @@ TEST(BootstrapSilentMode, AsRootItUnpacksRunsTheRuntimeAndTheSetupAndLeavesNothi
         EXPECT_EQ(redist[0].files.at(file), long(fs::file_size(std::string(OSTREL_BOOTSTRAP_PAYLOAD) + "/" + file)))
             << file;
     EXPECT_TRUE(fs::exists(machine.systemFolder() + "/" + kRuntimeMarker));
+    EXPECT_EQ(entriesOf(machine.temporaryFolder()), std::vector<std::string>{});
+}
+
+TEST(BootstrapSilentMode, ARunning3dsMaxEndsTheSetupWithItsCodeOne) {
+    const Ostrel::Test::ProgramNamesLock programNames;
+    Machine machine;
+    machine.installRuntime();
+    machine.holdAdditionalPacks();
+    writeText(machine.path("max.reg"), "Windows Registry Editor Version 5.00\r\n\r\n"
+                                       "[HKEY_LOCAL_MACHINE\\SOFTWARE\\Autodesk\\3dsMax\\19.0]\r\n"
+                                       "\"Installdir\"=\"C:\\\\Program Files\\\\Autodesk\\\\3ds Max 2017\\\\\"\r\n");
+    ASSERT_EQ(Ostrel::Test::runCommand("OSTREL_PREFIX='" + machine.prefix() + "' " + OSTREL_REG_TOOL + " import '" +
+                                       machine.path("max.reg") + "'"),
+              0);
+    Ostrel::Test::TempFolder programs;
+    fs::copy_file("/bin/sleep", programs / "3dsmax.exe");
+    const pid_t max = ::fork();
+    if (max == 0) {
+        ::execl((programs / "3dsmax.exe").c_str(), "3dsmax.exe", "60", static_cast<char*>(nullptr));
+        ::_exit(127);
+    }
+    ::usleep(100000);
+    const Outcome run = machine.run(OSTREL_BOOTSTRAP, {kSilent});
+    ::kill(max, SIGKILL);
+    ::waitpid(max, nullptr, 0);
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_NE(run.err.find("Installation aborted due to some running applications."), std::string::npos) << run.err;
     EXPECT_EQ(entriesOf(machine.temporaryFolder()), std::vector<std::string>{});
 }
 
@@ -673,10 +709,11 @@ TEST(BootstrapRedistributable, AnEmptyRedistributableIsNotedAndTheLauncherGoesOn
         SCOPED_TRACE("runtime there");
         Machine machine;
         machine.installRuntime();
+        machine.holdAdditionalPacks();
         const Outcome run = machine.run(OSTREL_BOOTSTRAP_WITHOUT_REDIST, {kSilent});
         EXPECT_EQ(run.out.rfind(kSilentLine + kRedistFailed, 0), 0u) << run.out;
         const Outcome direct = runSetupDirectly({kSilent}, false);
-        EXPECT_EQ(run.exitCode, direct.exitCode);
+        EXPECT_EQ(run.exitCode, direct.exitCode) << run.err << "\n---\n" << direct.err;
         EXPECT_NE(run.err.find(firstLine(direct.err)), std::string::npos) << run.err;
         EXPECT_EQ(entriesOf(machine.temporaryFolder()), std::vector<std::string>{});
     }

@@ -288,3 +288,28 @@ TEST(Owner, SetFromANativeHandleIsTheOwnerTheDesktopHelpersAndTheXServerSee) {
     destroy(owned);
     destroy(owner);
 }
+
+TEST(ScopedClippingRegion, DrawingStaysInsideTheRectangleUntilItGoes) {
+    REQUIRE_GUI();
+    wxBitmap bitmap(10, 10, 24);
+    {
+        wxMemoryDC dc(bitmap);
+        dc.SetBackground(*wxBLACK_BRUSH);
+        dc.Clear();
+        {
+            ScopedClippingRegion clip(dc, wxRect(2, 3, 4, 5));
+            dc.SetBackground(*wxWHITE_BRUSH);
+            dc.Clear();
+        }
+        dc.SetPen(*wxTRANSPARENT_PEN);
+        dc.SetBrush(*wxRED_BRUSH);
+        dc.DrawRectangle(9, 9, 1, 1); // no clipping left
+    }
+    const wxImage image = bitmap.ConvertToImage();
+    for (int y = 0; y < 10; ++y)
+        for (int x = 0; x < 10; ++x) {
+            const bool inside = x >= 2 && x < 6 && y >= 3 && y < 8;
+            const char* expected = x == 9 && y == 9 ? "255,0,0" : inside ? "255,255,255" : "0,0,0";
+            ASSERT_EQ(Ostrel::Test::pixelText(image, x, y), expected) << x << "," << y;
+        }
+}

@@ -35,8 +35,6 @@
 #include <thread>
 #include <utility>
 
-#include <X11/Xlib.h>
-#include <X11/Xutil.h>
 #include <wx/app.h>
 #include <wx/image.h>
 #include <wx/toplevel.h>
@@ -177,31 +175,37 @@ private:
     int (*m_button)(Display*, unsigned, int, unsigned long) = nullptr;
 };
 
-// The screen's pixels in the rectangle (read from the X server, as wxWidgets' screen context may
-// give an old picture), after the loop has sent what it holds for the display.
+// The screen's pixels in the rectangle, read from the X server's root window through GDK (loaded
+// with the GUI; wxWidgets' screen context may give an old picture), after the loop has sent what it
+// holds for the display.
 inline wxImage captureScreen(const wxRect& rect) {
     LibWx::processAllPendingEvents();
     wxImage image(rect.width, rect.height);
-    static void* const x11 = ::dlopen("libX11.so.6", RTLD_NOW | RTLD_LOCAL);
-    if (x11 == nullptr)
+    using RootWindow = void* (*)();
+    using FromWindow = void* (*)(void*, int, int, int, int);
+    using Pixels = unsigned char* (*)(void*);
+    using Number = int (*)(void*);
+    using Unref = void (*)(void*);
+    static const auto root = reinterpret_cast<RootWindow>(::dlsym(RTLD_DEFAULT, "gdk_get_default_root_window"));
+    static const auto fromWindow = reinterpret_cast<FromWindow>(::dlsym(RTLD_DEFAULT, "gdk_pixbuf_get_from_window"));
+    static const auto pixels = reinterpret_cast<Pixels>(::dlsym(RTLD_DEFAULT, "gdk_pixbuf_get_pixels"));
+    static const auto rowStride = reinterpret_cast<Number>(::dlsym(RTLD_DEFAULT, "gdk_pixbuf_get_rowstride"));
+    static const auto channels = reinterpret_cast<Number>(::dlsym(RTLD_DEFAULT, "gdk_pixbuf_get_n_channels"));
+    static const auto unref = reinterpret_cast<Unref>(::dlsym(RTLD_DEFAULT, "g_object_unref"));
+    if (!root || !fromWindow || !pixels || !rowStride || !channels || !unref)
         return image;
-    static const auto open = reinterpret_cast<::Display* (*)(const char*)>(::dlsym(x11, "XOpenDisplay"));
-    static const auto root = reinterpret_cast<::Window (*)(::Display*)>(::dlsym(x11, "XDefaultRootWindow"));
-    static const auto getImage = reinterpret_cast<::XImage* (*)(::Display*, ::Drawable, int, int, unsigned, unsigned,
-                                                                unsigned long, int)>(::dlsym(x11, "XGetImage"));
-    static ::Display* const connection = open && root && getImage ? open(GuiSession::display().c_str()) : nullptr;
-    if (connection == nullptr)
-        return image;
-    ::XImage* picture = getImage(connection, root(connection), rect.x, rect.y, unsigned(rect.width),
-                                 unsigned(rect.height), ~0UL, ZPixmap);
+    void* picture = fromWindow(root(), rect.x, rect.y, rect.width, rect.height);
     if (picture == nullptr)
         return image;
+    const unsigned char* data = pixels(picture);
+    const int stride = rowStride(picture);
+    const int step = channels(picture);
     for (int y = 0; y < rect.height; ++y)
         for (int x = 0; x < rect.width; ++x) {
-            const unsigned long pixel = XGetPixel(picture, x, y);
-            image.SetRGB(x, y, (pixel >> 16) & 0xff, (pixel >> 8) & 0xff, pixel & 0xff);
+            const unsigned char* pixel = data + size_t(y) * size_t(stride) + size_t(x) * size_t(step);
+            image.SetRGB(x, y, pixel[0], pixel[1], pixel[2]);
         }
-    XDestroyImage(picture);
+    unref(picture);
     return image;
 }
 

@@ -176,6 +176,16 @@ std::string resolveCase(const DrivePath::Mapped& mapped) {
         return path;
     std::string current = path.substr(0, mapped.caseInsensitiveFrom);
     size_t start = mapped.caseInsensitiveFrom;
+    // a new name in a folder that exists as spelled (every file an install writes): only the last
+    // component needs looking up, as the walk below would keep each level above it as it is
+    const size_t lastSlash = path.find_last_of('/');
+    bool lastIsMissing = false; // as spelled: the whole path was just looked up
+    if (lastSlash != std::string::npos && lastSlash > start && lastSlash + 1 < path.size() &&
+        ::lstat(path.substr(0, lastSlash).c_str(), &info) == 0) {
+        current = path.substr(0, lastSlash);
+        start = lastSlash;
+        lastIsMissing = true;
+    }
     bool matching = true;
     while (start < path.size()) {
         if (path[start] == '/') {
@@ -189,11 +199,12 @@ std::string resolveCase(const DrivePath::Mapped& mapped) {
         start = end;
         if (matching) {
             const std::string exact = current + "/" + piece;
-            if (::lstat(exact.c_str(), &info) == 0) {
+            const bool known = lastIsMissing && start == path.size();
+            if (!known && ::lstat(exact.c_str(), &info) == 0) {
                 current = exact;
                 continue;
             }
-            if (errno == ENOENT) {
+            if (known || errno == ENOENT) {
                 const std::vector<std::string> names = namesIn(current);
                 const long found = DrivePath::pickName(piece, names);
                 if (found >= 0) {
@@ -441,6 +452,11 @@ bool getFinalPathName(std::string_view path, std::string& finalName) {
     Located located;
     if (!locate(path, located))
         return false;
+    struct stat info {};
+    if (::lstat(located.host.c_str(), &info) != 0) {
+        setErrorFor(errno, located.host); // missing: no component to resolve one link at a time
+        return false;
+    }
     const std::string real = realPath(located.host);
     if (real.empty()) {
         setErrorFor(errno, located.host);

@@ -1,3 +1,4 @@
+#include "tests/ostreldeploy/installer/setupprocess.h"
 #include "tests/support/command.h"
 #include "tests/support/filetext.h"
 #include "tests/support/tempfolder.h"
@@ -16,7 +17,10 @@
 #include <string>
 #include <vector>
 
+using Ostrel::Test::loginName;
+using Ostrel::Test::Outcome;
 using Ostrel::Test::readText;
+using Ostrel::Test::SetupProcess;
 using Ostrel::Test::TempFolder;
 
 namespace {
@@ -27,91 +31,6 @@ const std::string kHelp = "    --acceptEulaAndAutoInstall\n"
                           "    -h, --help\n"
                           "        > Display this help message.\n"
                           "\n";
-
-struct Outcome {
-    int exitCode = -1;
-    std::string out;
-    std::string err;
-};
-
-
-std::string loginName() {
-    const passwd* entry = ::getpwuid(::geteuid());
-    return entry ? entry->pw_name : "User";
-}
-
-// A machine of its own, no display and the C locale, unless the test adds to it.
-class SetupProcess {
-public:
-    std::string logPath() const {
-        return m_prefix.path() + "/drive_c/Users/" + loginName() + "/AppData/Local/OstrelRenderer/DeployLog.txt";
-    }
-
-    const std::string& prefix() const { return m_prefix.path(); }
-    // The host folder of C:/Program Files/Ostrel.
-    std::string installFolder() const { return m_prefix.path() + "/drive_c/Program Files/Ostrel"; }
-
-    // Runs this program instead of the built one (a copy beside a pack), in this working folder,
-    // with these variables added.
-    std::string program = OSTREL_PLUGINSETUP;
-    std::string workingFolder;
-    std::vector<std::string> extraEnvironment;
-
-    Outcome run(const std::vector<std::string>& startArguments, bool closeOutput = false, bool closeError = false) {
-        std::vector<std::string> environment = {"OSTREL_PREFIX=" + m_prefix.path(), "HOME=" + m_home.path(),
-                                                "PATH=/usr/bin:/bin", "LANG=C"};
-        environment.insert(environment.end(), extraEnvironment.begin(), extraEnvironment.end());
-        std::vector<char*> envp;
-        for (std::string& entry : environment)
-            envp.push_back(entry.data());
-        envp.push_back(nullptr);
-        std::vector<std::string> arguments = {program};
-        arguments.insert(arguments.end(), startArguments.begin(), startArguments.end());
-        std::vector<char*> argv;
-        for (std::string& argument : arguments)
-            argv.push_back(argument.data());
-        argv.push_back(nullptr);
-
-        const std::string outPath = m_scratch / "stdout";
-        const std::string errPath = m_scratch / "stderr";
-        posix_spawn_file_actions_t actions;
-        ::posix_spawn_file_actions_init(&actions);
-        ::posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
-        if (closeOutput)
-            ::posix_spawn_file_actions_addclose(&actions, STDOUT_FILENO);
-        else
-            ::posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        if (closeError)
-            ::posix_spawn_file_actions_addclose(&actions, STDERR_FILENO);
-        else
-            ::posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        if (!workingFolder.empty())
-            ::posix_spawn_file_actions_addchdir_np(&actions, workingFolder.c_str());
-        // a new session: no controlling terminal, so an allocated console is /dev/null
-        posix_spawnattr_t attributes;
-        ::posix_spawnattr_init(&attributes);
-        ::posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSID);
-        pid_t pid = -1;
-        Outcome run;
-        if (::posix_spawn(&pid, program.c_str(), &actions, &attributes, argv.data(), envp.data()) == 0) {
-            int status = 0;
-            ::waitpid(pid, &status, 0);
-            run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-        }
-        ::posix_spawnattr_destroy(&attributes);
-        ::posix_spawn_file_actions_destroy(&actions);
-        run.out = readText(outPath);
-        run.err = readText(errPath);
-        std::filesystem::remove(outPath);
-        std::filesystem::remove(errPath);
-        return run;
-    }
-
-private:
-    TempFolder m_prefix;
-    TempFolder m_home;
-    TempFolder m_scratch;
-};
 
 } // namespace
 
@@ -156,8 +75,10 @@ TEST(SetupEntry, ABadArgumentIsTheParsersMessageAfterErrorAndExitCodeOne) {
 const std::string kPackFailure = "Internal error occurred and the uninstaller cannot continue.\n"
                                  "The uninstaller was unable to load its necessary resources.";
 const std::string kStamp = R"(\d{4}-\d\d-\d\d \d\d:\d\d:\d\d )";
-// What the command-line mode writes once the installer object stands.
-const std::string kNoRun = "Error: the unattended installation is not part of this build.\n";
+// How the run over a pack of one licence file begins and ends once the installer object stands:
+// the uninstaller is not in that pack.
+const std::string kRunOverTheSmallPack = R"(Installing Uninstaller\.\.\. Failed to install file [^]*)"
+                                         "Installation of some of the components has failed";
 
 std::string quoted(const std::string& text) { return "'" + text + "'"; }
 
@@ -301,10 +222,12 @@ TEST(SetupEntry, ThePackBesideTheProgramBuildsTheInstaller) {
 
     const Outcome run = setup.run({"--acceptEulaAndAutoInstall"});
     EXPECT_EQ(run.exitCode, 1);
-    EXPECT_EQ(run.err, "Ostrel Installer Error: Installation database failed to load.\n\nSome of the previously installed "
-                       "components may not be properly uninstalled. Please contact Ostrel technical support and "
-                       "attach the following file to your issue report:\n\nC:\\Program Files\\Ostrel\\"
-                       "OstrelRemove.corrupted.xml\n" + kNoRun);
+    const std::string message =
+        "Ostrel Installer Error: Installation database failed to load.\n\nSome of the previously installed "
+        "components may not be properly uninstalled. Please contact Ostrel technical support and "
+        "attach the following file to your issue report:\n\nC:\\Program Files\\Ostrel\\OstrelRemove.corrupted.xml\n";
+    EXPECT_EQ(run.err.substr(0, message.size()), message);
+    EXPECT_TRUE(std::regex_match(run.err.substr(message.size()), std::regex(kRunOverTheSmallPack))) << run.err;
     EXPECT_EQ(readText(setup.installFolder() + "/OstrelRemove.corrupted.xml"), damaged);
 }
 
@@ -346,7 +269,10 @@ TEST(SetupEntry, ThePackIsLookedForBesideTheProgramThenInTheWorkingFolder) {
         place(row.working, work / "OstrelPluginSetupResource.pack");
         const Outcome run = setup.run({"--acceptEulaAndAutoInstall"});
         EXPECT_EQ(run.exitCode, row.exitCode);
-        EXPECT_EQ(run.err, row.exitCode == 2 ? kPackFailure : kNoRun);
+        if (row.exitCode == 2)
+            EXPECT_EQ(run.err, kPackFailure);
+        else
+            EXPECT_TRUE(std::regex_match(run.err, std::regex(kRunOverTheSmallPack))) << run.err;
     }
 }
 

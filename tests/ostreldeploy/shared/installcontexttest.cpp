@@ -8,6 +8,7 @@
 
 #include "ostreldeploy/shared/installationdatabase.h"
 #include "ostreldeploy/shared/installerdata.h"
+#include "ostreldeploy/shared/plugindescriptor.h"
 #include "ostreldeploy/shared/recordedentryremoval.h"
 #include "ostreldeploy/shared/uninstallentry.h"
 #include "ostrellib/io/filesystem.h"
@@ -29,6 +30,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -284,6 +286,12 @@ TEST_F(InstallContextTest, DownloadBaseFromTheBuildSettingTheEditionAndTheVersio
     {
         Ostrel::Test::ScopedEnv unset("OSTREL_TEST_INSTALLER_HOST", nullptr);
         EXPECT_EQ(makeContext().getDownloadBase(), String::fromUtf8("https://" OSTREL_INSTALLER_HOST "/max/3 (Hotfix 1)/"));
+        // the run's form: the descriptor's edition, by its text in the edition table
+        const PluginDescriptor3dsMax descriptor;
+        InstallContext context(m_logger, m_data.get(), &m_database, descriptor.getEdition(), descriptor.getVersion());
+        EXPECT_EQ(context.getDownloadBase(), String::fromUtf8("https://" OSTREL_INSTALLER_HOST "/max/") + descriptor.getVersion() + String(u"/"));
+        EXPECT_EQ(InstallContext(m_logger, m_data.get(), &m_database, EDITION_3, u"1").getDownloadBase(),
+                  String::fromUtf8("https://" OSTREL_INSTALLER_HOST "/edition3/1/"));
     }
     const struct {
         const char* value;
@@ -342,6 +350,128 @@ TEST_F(InstallContextTest, RegistryChangesGoToTheEntryOrTheGlobalListWhileTheCon
                             "RegistryValue(" + u + " : NoModify)", "RegistryValue(" + u + " : NoRepair)",
                             "RegistryValue(" + u + " : NoRemove)", "RegistryValue(" + u + " : DisplayVersion)",
                             "RegistryValue(" + u + " : DisplayIcon)"));
+}
+
+
+// Everything below the drive and every hive file, by name: contents for files, link targets for
+// links, "<folder>" for folders; the install log is left out, as it only grows.
+std::map<std::string, std::string> snapshot(const std::string& prefix) {
+    std::map<std::string, std::string> tree;
+    for (const char* top : {"/drive_c", "/registry"}) {
+        const std::filesystem::path root = prefix + top;
+        if (!std::filesystem::exists(root))
+            continue;
+        for (auto it = std::filesystem::recursive_directory_iterator(root); it != std::filesystem::recursive_directory_iterator(); ++it) {
+            const std::string name = std::string(top) + "/" + std::filesystem::relative(it->path(), root).string();
+            if (name.find("DeployLog.txt") != std::string::npos || it->path().filename() == ".lock")
+                continue;
+            if (it->is_symlink())
+                tree[name] = "-> " + std::filesystem::read_symlink(it->path()).string();
+            else if (it->is_directory())
+                tree[name] = "<folder>";
+            else
+                tree[name] = readText(it->path().string());
+        }
+    }
+    return tree;
+}
+
+TEST_F(InstallContextTest, RemovingWhatAnInstallRecordedLastToFirstLeavesTheMachineAsItWas) {
+    writeText(host("C:/Program Files/Ostrel/Existing/keep.txt"), "kept");
+    const String existingKey = u"HKEY_LOCAL_MACHINE\\SOFTWARE\\Existing";
+    ASSERT_TRUE(Registry::createKey(existingKey));
+    ASSERT_TRUE(Registry::setValue(existingKey, u"A", String(u"1")));
+    ASSERT_TRUE(Registry::setValue(existingKey, u"B", 2));
+    const Io::Path folder(u"C:/Program Files/Ostrel/Round");
+    const Io::Path deletable[] = {Io::Path(u"C:/Program Files/Ostrel"), folder};
+    {
+        // the removal's look at the machine's known folders makes them, as Windows always has them
+        ProgressContext progress(&m_logger);
+        removeRecordedEntry(progress, DatabaseFileEntry(Io::Path(u"C:/Program Files/Ostrel/none")), deletable);
+    }
+    const std::map<std::string, std::string> before = snapshot(m_prefix.path());
+
+    SharedPtr<DatabaseComponentEntry> entry = m_database.addComponent(u"Round", u"Round trip", u"3");
+    {
+        InstallContext context = makeContext();
+        context.beginComponent(u"Round trip", folder, entry);
+        ASSERT_TRUE(context.installPackedFile(Io::Path(u"bin/DrServer.exe"), Io::Path(u"DrServer_Release.exe"), {}));
+        ASSERT_TRUE(context.installPackedFile(Io::Path(u"C:/Program Files/Ostrel/Existing/added.exe"), Io::Path(u"DrServer_Release.exe"), {}));
+        context.installPackedFolder(Io::Path(u"lut"), Io::Path(u"LUT"), {});
+        ASSERT_TRUE(context.setRegistryString(existingKey + String(u"\\New1"), u"v", u"1"));
+        ASSERT_TRUE(context.setRegistryNumber(existingKey + String(u"\\New1\\New2"), u"n", 3));
+        ASSERT_TRUE(context.setRegistryNumber(existingKey, u"C", 3));
+        ASSERT_TRUE(context.setRegistryNumber(existingKey, u"C", 4));
+        ASSERT_EQ(context.endComponent(), 0);
+    }
+    ASSERT_NE(snapshot(m_prefix.path()), before);
+    ASSERT_GE(entry->getEntries().size, 14);
+
+    ProgressContext progress(&m_logger);
+    m_logger.shown.clear();
+    const Stack<SharedPtr<DatabaseEntry>>& entries = entry->getEntries();
+    for (int64_t i = entries.size - 1; i >= 0; --i)
+        EXPECT_TRUE(removeRecordedEntry(progress, *entries[i], deletable)) << Ostrel::Test::describe(*entries[i]);
+    EXPECT_THAT(m_logger.shown, IsEmpty());
+    EXPECT_EQ(snapshot(m_prefix.path()), before);
+    EXPECT_EQ(Registry::getStringValue(existingKey, u"A").valueOr(String()), String(u"1"));
+}
+
+TEST_F(InstallContextTest, TargetsOutsideTheComponentsFolderAreRefusedBeforeAnythingIsMade) {
+    const Io::Path folder(u"C:/Program Files/Ostrel/DR Server");
+    const std::string outside = "it lies outside C:\\Program Files\\Ostrel\\DR Server\n";
+    const struct {
+        const char* name;
+        bool withFolder;
+        std::function<void(InstallContext&)> call;
+        std::vector<std::string> shown;
+    } rows[] = {
+        {"a relative target that climbs out", true,
+         [](InstallContext& c) { EXPECT_FALSE(c.installPackedFile(Io::Path(u"../escape.txt"), Io::Path(u"DrServer_Release.exe"), {})); },
+         {"Refusing to install file C:\\Program Files\\Ostrel\\escape.txt: " + outside}},
+        {"one that climbs out through a sub-folder", true,
+         [](InstallContext& c) { EXPECT_FALSE(c.installPackedFile(Io::Path(u"bin/../../../escape.txt"), Io::Path(u"DrServer_Release.exe"), {})); },
+         {"Refusing to install file C:\\Program Files\\escape.txt: " + outside}},
+        {"a sibling whose name begins with the folder's name", true,
+         [](InstallContext& c) { EXPECT_FALSE(c.installPackedFile(Io::Path(u"../DR Server2/x.exe"), Io::Path(u"DrServer_Release.exe"), {})); },
+         {"Refusing to install file C:\\Program Files\\Ostrel\\DR Server2\\x.exe: " + outside}},
+        {"one that climbs above the drive", true,
+         [](InstallContext& c) { EXPECT_FALSE(c.installPackedFile(Io::Path(u"../../../../../x.exe"), Io::Path(u"DrServer_Release.exe"), {})); },
+         {"Refusing to install file C:\\x.exe: " + outside}},
+        {"a relative target while no folder is set", false,
+         [](InstallContext& c) { EXPECT_FALSE(c.installPackedFile(Io::Path(u"x.exe"), Io::Path(u"DrServer_Release.exe"), {})); },
+         {"Refusing to install file x.exe: no install folder is set for a relative path\n"}},
+        {"a recorded path that climbs out", true,
+         [](InstallContext& c) { c.recordInstalledPath(Io::Path(u"../../elsewhere.txt")); },
+         {"Refusing to record file C:\\Program Files\\elsewhere.txt: " + outside}},
+        {"a packed folder whose target folder climbs out", true,
+         [](InstallContext& c) { c.installPackedFolder(Io::Path(u"../outside"), Io::Path(u"LUT"), {}); },
+         {"Refusing to install file C:\\Program Files\\Ostrel\\outside\\a\\b\\one.cube: " + outside,
+          "Refusing to install file C:\\Program Files\\Ostrel\\outside\\top.cube: " + outside}},
+        {"an empty packed folder", true,
+         [](InstallContext& c) { c.installPackedFolder(Io::Path(), Io::Path(), {}); },
+         {"Refusing to install the whole data pack into C:\\Program Files\\Ostrel\\DR Server\n"}},
+        {"a packed folder that names the pack's root", true,
+         [](InstallContext& c) { c.installPackedFolder(Io::Path(u"all"), Io::Path(u"./"), {}); },
+         {"Refusing to install the whole data pack into C:\\Program Files\\Ostrel\\DR Server\\all\n"}},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        const std::map<std::string, std::string> before = snapshot(m_prefix.path());
+        SharedPtr<DatabaseComponentEntry> entry = m_database.addComponent(u"DrServer", u"DR Server", u"3");
+        m_logger.shown.clear();
+        InstallContext context = makeContext();
+        context.beginComponent(u"DR Server", row.withFolder ? folder : Io::Path(), entry);
+        row.call(context);
+        EXPECT_EQ(context.endComponent(), 2);
+        std::vector<std::string> shown;
+        for (size_t i = 1; i + 1 < m_logger.shown.size(); ++i)
+            shown.push_back(m_logger.shown[i].first);
+        std::sort(shown.begin(), shown.end());
+        EXPECT_EQ(shown, row.shown);
+        EXPECT_THAT(lines(entry->getEntries()), IsEmpty());
+        EXPECT_EQ(snapshot(m_prefix.path()), before);
+    }
 }
 
 } // namespace

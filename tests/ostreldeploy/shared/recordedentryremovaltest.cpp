@@ -18,7 +18,11 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -277,6 +281,36 @@ TEST_F(RecordedEntryRemoval, DeletionsAUserWithoutRightsCannotMakeAreReportedAnd
     EXPECT_TRUE(Registry::valueExists(kProductKey, u"StandaloneInstallPath"));
     EXPECT_TRUE(exists("C:/Program Files/Ostrel/Standalone/Ostrel.exe"));
     EXPECT_FALSE(exists("C:/Program Files/Ostrel/Own/notes.txt"));
+}
+
+// A running copy of /bin/sleep is a program that runs from the install folder: Windows keeps its
+// image from being deleted. A file that is only held open is deleted.
+TEST_F(RecordedEntryRemoval, AProgramThatRunsStaysAndAFileHeldOpenGoes) {
+    const std::string program = host("C:/Program Files/Ostrel/DR Server/DrServer.exe");
+    writeText(host("C:/Program Files/Ostrel/DR Server/server.log"), "log");
+    std::filesystem::copy_file("/bin/sleep", program);
+    const int held = ::open(host("C:/Program Files/Ostrel/DR Server/server.log").c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(held, 0);
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::execl(program.c_str(), "DrServer.exe", "30", static_cast<char*>(nullptr));
+        ::_exit(127);
+    }
+    ASSERT_GT(child, 0);
+    for (int i = 0; i < 500 && std::filesystem::read_symlink("/proc/" + std::to_string(child) + "/exe") != program; ++i)
+        ::usleep(10000);
+
+    const bool programGone = remove(DatabaseFileEntry(Io::Path(u"C:/Program Files/Ostrel/DR Server/DrServer.exe")));
+    const bool logGone = remove(DatabaseFileEntry(Io::Path(u"C:/Program Files/Ostrel/DR Server/server.log")));
+    ::kill(child, SIGKILL);
+    ::waitpid(child, nullptr, 0);
+    ::close(held);
+
+    EXPECT_FALSE(programGone);
+    EXPECT_TRUE(logGone);
+    EXPECT_EQ(m_logger.shown, (Shown{{"Failed to delete file C:\\Program Files\\Ostrel\\DR Server\\DrServer.exe\n", 2}}));
+    EXPECT_TRUE(exists("C:/Program Files/Ostrel/DR Server/DrServer.exe"));
+    EXPECT_FALSE(exists("C:/Program Files/Ostrel/DR Server/server.log"));
 }
 
 } // namespace

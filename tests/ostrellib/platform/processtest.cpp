@@ -8,6 +8,7 @@
 #include "tests/ostrellib/platform/childrun.h"
 #include "tests/support/command.h"
 #include "tests/support/filetext.h"
+#include "tests/support/programnames.h"
 #include "tests/support/scopedenv.h"
 #include "tests/support/tempfolder.h"
 #include "tests/support/unprivileged.h"
@@ -140,6 +141,7 @@ std::string stdOut(Process& process) {
 // ---- the process list ---------------------------------------------------------------------------
 
 TEST(ProcessList, ACopiedProgramIsListedWhileItRuns) {
+    const Ostrel::Test::ProgramNamesLock programNames; // no other test's copy of that name meanwhile
     TempFolder folder;
     const std::string program = copyProgram(folder, "/bin/sleep", "3dsmax.exe");
     EXPECT_FALSE(listed("3dsmax.exe"));

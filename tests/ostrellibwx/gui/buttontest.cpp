@@ -10,6 +10,7 @@
 #include <wx/dcclient.h>
 #include <wx/dcmemory.h>
 #include <wx/sizer.h>
+#include <wx/textctrl.h>
 
 #include <string>
 #include <vector>
@@ -253,4 +254,23 @@ TEST(AutoSizedButton, TheMinimumSizeFollowsTheLabelAndTheMinimums) {
     auto* flat = new Wx::AutoSizedButton(frame.frame, "", -5, -5);
     EXPECT_EQ(flat->GetMinSize().x, 4);
     EXPECT_GE(flat->GetMinSize().y, 4);
+}
+
+TEST(ButtonFocus, TabNeverLandsOnAButton) {
+    REQUIRE_GUI();
+    TestFrame frame(wxSize(300, 150), wxPoint(20, 20), "button focus test");
+    auto* panel = new wxPanel(frame.frame);
+    auto* before = new wxTextCtrl(panel, wxID_ANY, "", wxPoint(10, 10), wxSize(100, 25));
+    auto* button = new Wx::Button(panel, GuiSkin(), wxID_ANY, "Skip me", wxNullBitmap, wxNullBitmap, {},
+                                  Wx::Button::PUSH, true, SkorvaBorderState::ENABLED);
+    button->SetSize(10, 45, 100, 30);
+    auto* after = new wxTextCtrl(panel, wxID_ANY, "", wxPoint(10, 85), wxSize(100, 25));
+    frame.show();
+    focusWindow("button focus test");
+    before->SetFocus();
+    pumpFor(std::chrono::milliseconds(100));
+    Input input;
+    input.key(WXK_TAB);
+    EXPECT_TRUE(waitFor([&] { return after->HasFocus(); }, std::chrono::seconds(2)));
+    EXPECT_FALSE(button->HasFocus());
 }

@@ -224,6 +224,15 @@ TEST(ComboBox, PaintsFrameArrowAndLabel) {
                 left = x;
     EXPECT_GE(left, 8);
     EXPECT_LE(left, 10);
+    EXPECT_EQ(pixelText(shot, 1, 1), "37,37,37");
+    // focused, the inner frame is blue (refreshed here: without a window manager the frame is
+    // never active, and GTK sends no focus event to the box)
+    f.combo->SetFocus();
+    if (waitFor([&f] { return f.combo->HasFocus(); }, std::chrono::milliseconds(500))) {
+        f.combo->Refresh();
+        turnLoopFor(std::chrono::milliseconds(50));
+        EXPECT_EQ(pixelText(captureScreen(box), 1, 1), "0,114,188");
+    }
     f.combo->Enable(false);
     f.combo->Refresh();
     turnLoopFor(std::chrono::milliseconds(50));

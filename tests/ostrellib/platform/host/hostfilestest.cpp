@@ -46,6 +46,10 @@ TEST_F(HostFiles, NamesUnderTheDrivesIgnoreCaseAndCreatedNamesKeepTheirs) {
     EXPECT_EQ(final, "C:/");
 
     EXPECT_EQ(resolvePath("c:/windows/New/Deeper"), c + "/Windows/New/Deeper");
+    // the folder as spelled on disk: only the last name is looked up, a new one keeps its case
+    EXPECT_EQ(resolvePath("C:/Windows/System32/KERNEL.dll"), c + "/Windows/System32/kernel.dll");
+    EXPECT_EQ(resolvePath("C:/Windows/System32/New.dll"), c + "/Windows/System32/New.dll");
+    EXPECT_FALSE(getFinalPathName("C:/Windows/System32/New.dll", final));
     ASSERT_TRUE(createDirectory("c:/windows/NewDir"));
     EXPECT_TRUE(fs::is_directory(c + "/Windows/NewDir"));
     EXPECT_FALSE(fs::exists(c + "/windows"));
