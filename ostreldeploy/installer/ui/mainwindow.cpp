@@ -47,6 +47,8 @@ MainWindow::MainWindow(Installer& owner, const Wizard::Resources& resources, int
                                       String(u"One instance of ") + title +
                                           String(u" is already running. Wait for it to finish and try again."),
                                       Wx::MessageDialogIcon::ERROR, controls);
+        // the own close handler is not bound yet: the default one destroys the frame
+        m_closing = true;
         Close();
     }
 

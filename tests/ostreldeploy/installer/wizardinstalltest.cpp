@@ -143,9 +143,10 @@ TEST(WizardInstall, RealClicksInstallWhatTheUnattendedSetupInstallsOnATwinMachin
     for (const auto& [name, content] : theirs)
         twinNames.push_back(name);
     EXPECT_EQ(names, twinNames);
-    EXPECT_FALSE(names.empty());
+    EXPECT_GT(names.size(), 100u); // the plug-in, the applications and the bundles
+    // a shell link carries its target's time stamps, which differ between the two runs
     for (const auto& [name, content] : ours) {
-        if (theirs.count(name)) {
+        if (theirs.count(name) && !name.ends_with(".lnk")) {
             EXPECT_TRUE(content == theirs.at(name)) << name;
         }
     }
