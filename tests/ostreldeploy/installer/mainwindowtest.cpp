@@ -552,10 +552,11 @@ private:
 };
 
 // Clicks the dialog's button once it is on the screen (the dialog's modal loop turns meanwhile).
-void clickWhenShown(wxDialog* shown, std::function<Wx::Button*(InstallPrerequisitesDialog&)> button,
-                    std::function<void()> before = {}) {
+// timers: where the timer is kept (the dialog may be gone before a deferred delete would run).
+void clickWhenShown(std::vector<std::unique_ptr<wxTimer>>& timers, wxDialog* shown,
+                    std::function<Wx::Button*(InstallPrerequisitesDialog&)> button, std::function<void()> before = {}) {
     auto* dialog = static_cast<InstallPrerequisitesDialog*>(shown);
-    auto* timer = new wxTimer();
+    auto* timer = timers.emplace_back(std::make_unique<wxTimer>()).get();
     timer->Bind(wxEVT_TIMER, [dialog, timer, button, before](wxTimerEvent&) {
         if (!dialog->IsShownOnScreen())
             return;
@@ -564,7 +565,6 @@ void clickWhenShown(wxDialog* shown, std::function<Wx::Button*(InstallPrerequisi
         if (before)
             before();
         clickOn(button(*dialog));
-        dialog->CallAfter([timer] { delete timer; });
     });
     timer->Start(30);
 }
@@ -603,13 +603,14 @@ TEST_P(WizardPrerequisites, TheRunningProgramIsAskedAboutAndTheAnswerIsFollowed)
         m_answers.answers.assign(row.clicks.size(), wxID_NONE);
         size_t question = 0;
         std::vector<std::string> listings;
+        std::vector<std::unique_ptr<wxTimer>> timers;
         m_answers.onShow = [&](wxDialog* shown) {
             const std::string click = row.clicks.at(std::min(question, row.clicks.size() - 1));
             ++question;
             auto* dialog = static_cast<InstallPrerequisitesDialog*>(shown);
             EXPECT_EQ(dialog->GetSize(), wxSize(300, 200));
             clickWhenShown(
-                shown,
+                timers, shown,
                 [click](InstallPrerequisitesDialog& d) {
                     return click == "ignore" ? d.ignoreButton : click == "abort" ? d.abortButton : d.retryButton;
                 },
