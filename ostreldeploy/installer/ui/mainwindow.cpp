@@ -9,6 +9,7 @@
 #include "ostreldeploy/shared/installerlogger.h"
 #include "ostrellib/common/stop.h"
 #include "ostrellibwx/button.h"
+#include "ostrellibwx/guiutils.h"
 #include "ostrellibwx/messagedialog.h"
 
 #include <wx/dcclient.h>
@@ -55,6 +56,7 @@ MainWindow::MainWindow(Installer& owner, const Wizard::Resources& resources, int
     for (int i = 0; i < 5; ++i)
         backgrounds[i] = resources.backgrounds[i];
 
+    Wx::setOstrelIcon(this);
     SetShape(wxRegion(resources.mask, *wxBLACK, 0));
     Center(wxBOTH);
 

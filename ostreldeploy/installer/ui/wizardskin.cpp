@@ -3,12 +3,11 @@
 #include "ostreldeploy/shared/installerdata.h"
 #include "ostrellib/common/exception.h"
 #include "ostrellib/image/image.h"
+#include "ostrellibwx/bitmapconverter.h"
+#include "ostrellibwx/embeddedimages.h"
 
-#include <wx/dcmemory.h>
 #include <wx/log.h>
 
-#include <algorithm>
-#include <cmath>
 #include <string>
 
 namespace Ostrel::Wizard {
@@ -21,43 +20,10 @@ GuiSkin buttonSkin() {
 }
 
 wxBitmap productIcon(int size) {
-    wxBitmap bitmap(size, size);
-    wxMemoryDC dc(bitmap);
-    dc.SetBackground(wxBrush(wxColour(51, 51, 51)));
-    dc.Clear();
-    return bitmap;
-}
-
-wxImage imageToWxImage(const Image& image) {
-    const Image::Descriptor& descriptor = image.descriptor();
-    const int width = descriptor.width;
-    const int height = descriptor.height;
-    wxImage result(width, height, false);
-    const bool eightBit = descriptor.pixelFormat == Image::UINT8_RGB || descriptor.pixelFormat == Image::UINT8_RGBA ||
-                          descriptor.pixelFormat == Image::UINT8_GREY;
-    const int channels = descriptor.pixelFormatChannelCount();
-    const uint8_t* bytes = image.data().data;
-    unsigned char* out = result.GetData();
-    for (int row = 0; row < height; ++row) {
-        // stored bottom-up
-        const int y = height - 1 - row;
-        for (int x = 0; x < width; ++x) {
-            unsigned char* pixel = out + (int64_t(row) * width + x) * 3;
-            if (eightBit) {
-                const uint8_t* in = bytes + (int64_t(y) * width + x) * channels;
-                for (int lane = 0; lane < 3; ++lane)
-                    pixel[lane] = in[channels >= 3 ? lane : 0];
-            } else {
-                const Rgb colour = image.getRgba(x, y);
-                for (int lane = 0; lane < 3; ++lane) {
-                    const float value = std::clamp(colour[lane], 0.0f, 1.0f); // NaN passes the clamp
-                    const float encoded = std::isnan(value) ? 0.0f : std::pow(value, 1.0f / 2.2f);
-                    pixel[lane] = static_cast<unsigned char>(std::lround(encoded * 255.0f));
-                }
-            }
-        }
-    }
-    return result;
+    wxImage icon = Wx::Detail::loadEmbeddedImage(Wx::Detail::EmbeddedImage::PRODUCT_ICON);
+    if (!icon.IsOk())
+        return wxBitmap(size, size);
+    return wxBitmap(icon.Rescale(size, size, wxIMAGE_QUALITY_HIGH));
 }
 
 namespace {
@@ -81,7 +47,7 @@ Expected<wxBitmap, String> readPicture(InstallerData& data, const String& name) 
     if (!image)
         return Unexpected(name + String(u": ") + image.error());
     wxLogNull quiet;
-    wxBitmap bitmap(imageToWxImage(*image), -1, 1.0);
+    wxBitmap bitmap(BitmapConverter::ostrelImageToWxImage(*image), -1, 1.0);
     if (!bitmap.IsOk())
         return Unexpected(name + String(u": the picture cannot be shown"));
     return bitmap;

@@ -2,7 +2,7 @@
 
 // What the wizard's windows share: the colours of their Back, Next, Cancel, Retry, Ignore and Abort
 // buttons (the library's own but a dark text on the product's orange), the product icon, and the
-// pictures of the data pack converted for the screen.
+// pictures of the data pack, decoded and converted for the screen before the window is made.
 
 #include "ostrellib/containers/expected.h"
 #include "ostrellib/containers/string.h"
@@ -13,20 +13,14 @@
 
 namespace Ostrel {
 
-class Image;
 class InstallerData;
 
 namespace Wizard {
 
 GuiSkin buttonSkin();
 
-// The product icon at size x size pixels; the widget library's picture once it carries one, until
-// then a square in the dialogs' background.
+// The product icon (the widget library's) scaled to size x size pixels with high quality.
 wxBitmap productIcon(int size);
-
-// The decoded picture as an 8-bit image for the screen, top row first: 8-bit pictures keep their
-// bytes, floating-point ones are encoded for a 2.2 display.
-wxImage imageToWxImage(const Image& image);
 
 // What the wizard reads from the data pack before its window is made.
 struct Resources {

@@ -127,6 +127,7 @@ TEST_F(Wizard, RealClicksWalkTheStepTableThroughARunToFinish) {
     EXPECT_EQ(std::string(window->GetTitle().utf8_str()), "Ostrel Renderer for 3ds Max 3 (Hotfix 1) Installer");
     EXPECT_EQ(window->GetSize(), wxSize(600, 400));
     EXPECT_EQ(window->GetPosition(), wxPoint((1024 - 600) / 2, (768 - 400) / 2));
+    EXPECT_FALSE(window->GetIcons().IsEmpty()); // the product icon
     EXPECT_EQ(buttons(window), "-|Next|Cancel");
 
     // Next without the licence accepted: the warning, and the step stays
