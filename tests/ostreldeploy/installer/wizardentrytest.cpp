@@ -203,14 +203,27 @@ TEST_F(WizardProcess, TheWizardIsAShapedCentredWindowAndASecondInstanceIsRefused
     EXPECT_EQ(windowsNamed(display(), kTitle, 1).size(), 1u);
 }
 
-TEST_F(WizardProcess, AMissingPackIsTheCriticalErrorBoxAndExitCodeTwo) {
-    fs::remove(m_work / "OstrelPluginSetupResource.pack");
-    GuiSetup setup(display(), m_work.path(), m_prefix.path(), m_home.path());
-    const std::vector<std::string> boxes = windowsNamed(display(), "Ostrel Installer Critical error", 1);
-    ASSERT_EQ(boxes.size(), 1u) << setup.err();
-    EXPECT_TRUE(windowsNamed(display(), kTitle, 1, std::chrono::seconds(0)).empty());
-    pressReturn(display(), boxes[0]);
-    EXPECT_EQ(setup.wait(), 2) << setup.err();
+// A pack that is not there, and one without the wizard's licence and pictures (read before the
+// window is made): the critical-error box, and no wizard.
+TEST_F(WizardProcess, AMissingPackOrOneWithoutTheWizardsFilesIsTheCriticalErrorBoxAndExitCodeTwo) {
+    for (const bool packWithoutPictures : {false, true}) {
+        SCOPED_TRACE(packWithoutPictures ? "a pack without the pictures" : "no pack");
+        fs::remove(m_work / "OstrelPluginSetupResource.pack");
+        if (packWithoutPictures) {
+            TempFolder tree;
+            Ostrel::Test::writeText(tree / "license.txt", "licence");
+            ASSERT_EQ(runCommand(std::string(OSTREL_PACK_TOOL) + " create " +
+                                 quote(m_work / "OstrelPluginSetupResource.pack") + " " + quote(tree.path()) +
+                                 " > /dev/null"),
+                      0);
+        }
+        GuiSetup setup(display(), m_work.path(), m_prefix.path(), m_home.path());
+        const std::vector<std::string> boxes = windowsNamed(display(), "Ostrel Installer Critical error", 1);
+        ASSERT_EQ(boxes.size(), 1u) << setup.err();
+        EXPECT_TRUE(windowsNamed(display(), kTitle, 1, std::chrono::seconds(0)).empty());
+        pressReturn(display(), boxes[0]);
+        EXPECT_EQ(setup.wait(), 2) << setup.err();
+    }
 }
 
 TEST_F(WizardProcess, ADamagedDatabaseIsReportedInItsBoxBeforeTheWizard) {
