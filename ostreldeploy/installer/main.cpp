@@ -1,10 +1,11 @@
 // PluginSetup's entry: starts the core library and the GUI runtime, reads its two switches, and
-// runs the setup unattended on the console (--acceptEulaAndAutoInstall) or, in a later build, as
-// the wizard; the outcome becomes the exit code, and everything is shut down in reverse order on
-// every path. An exception that leaves the setup is reported as "Error: " and its message after
+// runs the setup unattended on the console (--acceptEulaAndAutoInstall) or as the wizard; the
+// outcome becomes the exit code, and everything is shut down in reverse order on every path. An exception that leaves the setup is reported as "Error: " and its message after
 // the shut-down, with exit code 1. A data pack that is missing, cannot be read or cannot be mounted
 // ends the command-line mode with the fixed text and exit code 2, before any installer is built.
 
+#include "ostreldeploy/installer/ui/mainwindow.h"
+#include "ostreldeploy/installer/ui/wizardskin.h"
 #include "ostreldeploy/shared/consoletext.h"
 #include "ostreldeploy/shared/installer.h"
 #include "ostreldeploy/shared/installerdata.h"
@@ -13,12 +14,15 @@
 #include "ostreldeploy/shared/setupmodes.h"
 #include "ostreldeploy/shared/shellhelpers.h"
 #include "ostreldeploy/shared/ui/deploymentcli.h"
+#include "ostreldeploy/shared/ui/deploymentgui.h"
 #include "ostrellib/common/autoptr.h"
 #include "ostrellib/common/exception.h"
 #include "ostrellib/common/lib.h"
 #include "ostrellib/utility/commandline.h"
+#include "ostrellibwx/messagedialog.h"
 #include "ostrellibwx/ostrellibwx.h"
 
+#include <wx/app.h>
 #include <wx/image.h>
 
 #include <exception>
@@ -86,6 +90,49 @@ int runCommandLineMode(PluginDescriptor& descriptor, const Expected<ArrayView<co
     return 0;
 }
 
+void showCriticalError(const String& text) {
+    const Wx::MessageDialogControl* const controls[] = {&Wx::MessageDialogButton::OK};
+    Detail::showMessageDialogImpl(WindowHandle(), u"Ostrel Installer Critical error", text,
+                                  Wx::MessageDialogIcon::ERROR, controls);
+}
+
+// The wizard's mode from its pack check on: the installer object (whose database loader may report
+// a damaged database in its box first), the pack's texts and pictures read before the window is
+// made, the window and the event loop. What the pack lacks, or a display that is not there, ends
+// it before a window could show a part of the wizard.
+int runGuiMode(PluginDescriptor& descriptor, const Expected<ArrayView<const uint8_t>, String>& pack,
+               const String& packFailure) {
+    if (!pack) {
+        showCriticalError(packFailure);
+        return 2;
+    }
+    AutoPtr<InstallerData> installerData;
+    try {
+        installerData = AutoPtr<InstallerData>(new InstallerData(pack.value()));
+    } catch (const Exception&) {
+        showCriticalError(packFailure);
+        return 2;
+    }
+    DeploymentGui userInterface(nullptr, 0);
+    Installer installer(descriptor, *installerData, userInterface);
+    if (!wxTheApp || !wxTheApp->IsGUI()) {
+        ConsoleText::writeError(u"Error: the setup wizard needs a graphical display, and none answers; start the "
+                                u"setup with --acceptEulaAndAutoInstall to install from the command line.\n");
+        return 1;
+    }
+    const Expected<Wizard::Resources, String> resources = Wizard::loadResources(*installerData);
+    if (!resources) {
+        showCriticalError(packFailure);
+        return 2;
+    }
+    int exitCode = 1;
+    auto* window = new MainWindow(installer, *resources, exitCode);
+    if (!window->isClosing())
+        window->Show();
+    const int loop = LibWx::runEventLoop();
+    return loop != 0 ? loop : exitCode;
+}
+
 // Everything inside the shut-down guard: the console, the switches and the mode. The objects made
 // here are destroyed in reverse order when it returns: the switches (help, then accept) before the
 // parser.
@@ -115,9 +162,7 @@ int runSetup() {
     const String packFailure(kPackFailure);
     if (accept.isGiven())
         return runCommandLineMode(*descriptor, pack, packFailure);
-    ConsoleText::writeError(u"Error: the graphical setup is not part of this build; start it with "
-                            u"--acceptEulaAndAutoInstall to install from the command line.");
-    return 1;
+    return runGuiMode(*descriptor, pack, packFailure);
 }
 
 int runEntry() {

@@ -7,7 +7,9 @@ usage: makedemotree.py OUT   writes OUT/setup, OUT/MaterialLibrary and OUT/Nvidi
 """
 import os
 import shutil
+import struct
 import sys
+import zlib
 
 YEARS = range(2013, 2020)
 LUT_FILES = 1500
@@ -41,6 +43,45 @@ def bitmap(width, height, seed):
     return header + info + bytes(pixels)
 
 
+def png(width, height, pixel):
+    """An 8-bit RGB PNG of pixel(x, y) -> (r, g, b), for the wizard's pictures."""
+    def chunk(kind, data):
+        return struct.pack(">I", len(data)) + kind + data + struct.pack(">I", zlib.crc32(kind + data) & 0xffffffff)
+    rows = bytearray()
+    for y in range(height):
+        rows.append(0)
+        for x in range(width):
+            rows += bytes(pixel(x, y))
+    header = struct.pack(">IIBBBBB", width, height, 8, 2, 0, 0, 0)
+    return (b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", header) + chunk(b"IDAT", zlib.compress(bytes(rows), 9))
+            + chunk(b"IEND", b""))
+
+
+def background(step):
+    """The wizard's picture of a step: a dark frame, the product's orange bar on the left growing
+    with the step, and the step's own tint."""
+    tint = ((60, 40, 36), (40, 52, 60), (44, 60, 44), (60, 56, 36), (52, 40, 60))[step]
+
+    def pixel(x, y):
+        if x < 12 + 30 * (step + 1) and 90 <= y < 110:
+            return (230, 80, 42)
+        shade = 1.0 - 0.35 * y / 400
+        return tuple(int(c * shade) for c in tint)
+    return png(600, 400, pixel)
+
+
+def window_mask():
+    """White inside the window, black outside its rounded corners (radius 16)."""
+    radius = 16
+
+    def pixel(x, y):
+        cx = min(max(x, radius), 599 - radius)
+        cy = min(max(y, radius), 399 - radius)
+        inside = (x - cx) ** 2 + (y - cy) ** 2 <= radius * radius
+        return (255, 255, 255) if inside else (0, 0, 0)
+    return png(600, 400, pixel)
+
+
 def lut(index):
     size = 2 + index % 3
     lines = ["TITLE \"Demo LUT %d\"" % index, "LUT_3D_SIZE %d" % size]
@@ -61,6 +102,11 @@ def ies(index):
 def setup_tree(root):
     write(root, "3rd-party-licenses.txt", "Third-party licences of the demo build.\n")
     write(root, "unpack-readme.txt", "The files of each component, unpacked by the setup.\n")
+    write(root, "license.txt", "Demo licence of Ostrel Renderer\n\nThis demo build may be installed and tried "
+          "out freely. It comes without any warranty.\n")
+    for step in range(5):
+        write(root, "gui/bg%d.png" % step, background(step))
+    write(root, "gui/window-mask.png", window_mask())
     names = ["Uninstaller_Release.exe",
              "dependencies/OstrelWxWidgets-3.1.0-v141-Release.dll",
              "dependencies/OstrelOpenImageIO-1.8.10-v141-Release.dll",

@@ -72,15 +72,6 @@ TEST(SetupEntry, ABadArgumentIsTheParsersMessageAfterErrorAndExitCodeOne) {
     }
 }
 
-TEST(SetupEntry, WithoutTheAcceptSwitchTheMissingWizardIsAnError) {
-    SetupProcess setup;
-    const Outcome run = setup.run({});
-    EXPECT_EQ(run.exitCode, 1);
-    EXPECT_EQ(run.out, "");
-    EXPECT_TRUE(std::regex_match(run.err, std::regex("Error: [^\n]*graphical setup is not part of this build[^\n]*")))
-        << run.err;
-}
-
 const std::string kPackFailure = "Internal error occurred and the uninstaller cannot continue.\n"
                                  "The uninstaller was unable to load its necessary resources.";
 const std::string kStamp = R"(\d{4}-\d\d-\d\d \d\d:\d\d:\d\d )";
@@ -109,6 +100,32 @@ std::string copyOfTheProgram(const TempFolder& folder) {
         if (file.path().extension() == ".dll")
             std::filesystem::create_symlink(file.path(), folder / file.path().filename().string());
     return copy;
+}
+
+// The wizard without a display: a missing pack is still the critical error (its box, nobody to see
+// it, on standard error), and with a pack the entry says what is missing and how to install anyway.
+TEST(SetupEntry, WithoutADisplayTheWizardModeEndsWithItsReason) {
+    for (const bool withPack : {false, true}) {
+        SCOPED_TRACE(withPack ? "with a pack" : "without a pack");
+        TempFolder folder;
+        TempFolder work;
+        SetupProcess setup;
+        setup.program = copyOfTheProgram(folder);
+        setup.workingFolder = work.path();
+        setup.extraEnvironment = {"DISPLAY=:239"}; // no server there
+        if (withPack)
+            makePack(work, folder / "OstrelPluginSetupResource.pack");
+        const Outcome run = setup.run({});
+        EXPECT_EQ(run.out, "");
+        if (withPack) {
+            EXPECT_EQ(run.exitCode, 1);
+            EXPECT_TRUE(std::regex_match(run.err, std::regex("Error: [^\n]*display[^\n]*--acceptEulaAndAutoInstall[^\n]*\n")))
+                << run.err;
+        } else {
+            EXPECT_EQ(run.exitCode, 2);
+            EXPECT_EQ(run.err, "Ostrel Installer Critical error: " + kPackFailure + "\n");
+        }
+    }
 }
 
 TEST(SetupEntry, WithoutAPackTheFixedTextGoesToStandardErrorAndTheLogAndNoInstallerIsBuilt) {
