@@ -11,6 +11,7 @@
 #include "ostrellibwx/button.h"
 
 #include "tests/ostreldeploy/installer/wizardsupport.h"
+#include "tests/support/programnames.h"
 
 #include <gtest/gtest.h>
 
@@ -63,6 +64,8 @@ private:
 } // namespace
 
 TEST(WizardInstall, RealClicksInstallWhatTheUnattendedSetupInstallsOnATwinMachine) {
+    // both installs look for the components' running programs on the whole machine
+    const Ostrel::Test::ProgramNamesLock programNames;
     REQUIRE_GUI();
     ScopedPrefix prefix;
     TempFolder twin;
