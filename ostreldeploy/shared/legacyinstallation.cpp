@@ -1,9 +1,9 @@
 #include "ostreldeploy/shared/legacyinstallation.h"
 
+#include "ostreldeploy/shared/pathcontainment.h"
+
 #include "ostrellib/io/filesystem.h"
-#include "ostrellib/io/standardpaths.h"
 #include "ostrellib/platform/registry.h"
-#include "ostrellib/platform/winapi.h"
 
 
 namespace Ostrel {
@@ -15,24 +15,6 @@ namespace {
 void removeIfFile(const Io::Path& path) {
     if (Io::fileExists(path))
         Io::removeFile(path);
-}
-
-// The path without its trailing separators, so that "C:/Program Files/" is Program Files.
-Io::Path withoutTrailingSeparator(const Io::Path& path) {
-    String text = path.genericStr();
-    while (text.getLength() > 1 && text[text.getLength() - 1] == u'/')
-        text.erase(text.getLength() - 1, 1);
-    return Io::Path(text);
-}
-
-bool isWithin(const Io::Path& path, const Io::Path& folder) {
-    const String inner = Io::toLowerCaseCopy(path);
-    String outer = Io::toLowerCaseCopy(folder);
-    if (inner == outer)
-        return true;
-    if (outer.isEmpty() || outer[outer.getLength() - 1] != u'/')
-        outer += u"/";
-    return inner.getLength() > outer.getLength() && inner.getSubstr(0, outer.getLength()) == outer;
 }
 
 } // namespace
@@ -94,37 +76,15 @@ void removeObsoleteLibraries(const Io::Path& folder) {
 }
 
 bool isRemovableLegacyFolder(const Io::Path& folder) {
-    const String text = folder.genericStr();
-    if (!folder.isAbsolute())
+    const Optional<Detail::PathComponents> given = Detail::PathComponents::absoluteStrict(folder);
+    if (!given)
         return false;
-    // "C:x" is relative to the drive's current folder
-    if (text.getLength() >= 2 && text[1] == u':' && (text.getLength() < 3 || text[2] != u'/'))
+    const Detail::MachineFolders machine;
+    if (machine.protects(*given))
         return false;
-    for (const String& part : text.explode(u"/", String::KEEP_EMPTY)) {
-        if (part == String(u".") || part == String(u".."))
-            return false;
-    }
-    const Io::Path trimmed = withoutTrailingSeparator(folder);
-    const String trimmedText = trimmed.genericStr();
-    if (trimmedText == String(u"/") || (trimmedText.getLength() == 2 && trimmedText[1] == u':'))
-        return false;
-
-    const Io::Path normal = withoutTrailingSeparator(trimmed.normalized());
-    const auto known = [&](const Optional<Io::Path>& knownFolder) {
-        return knownFolder && normal == withoutTrailingSeparator(knownFolder->normalized());
-    };
-    if (Optional<Io::Path> windows = WinApi::getKnownFolder(WinApi::FOLDERID_Windows)) {
-        if (isWithin(normal, withoutTrailingSeparator(windows->normalized())))
-            return false;
-    }
-    for (const GUID& id : {WinApi::FOLDERID_ProgramFiles, WinApi::FOLDERID_ProgramFilesX64, WinApi::FOLDERID_ProgramData,
-                           WinApi::FOLDERID_Profile, WinApi::FOLDERID_Desktop, WinApi::FOLDERID_Documents,
-                           WinApi::FOLDERID_LocalAppData, WinApi::FOLDERID_RoamingAppData}) {
-        if (known(WinApi::getKnownFolder(id)))
-            return false;
-    }
-    const Expected<Io::Path, String> temporary = Io::StandardPaths::temporary();
-    return !(temporary && known(Optional<Io::Path>(*temporary)));
+    // once more with the links of an existing folder resolved
+    const Optional<Detail::PathComponents> resolved = Detail::PathComponents::absoluteStrict(folder.normalized());
+    return !resolved || !machine.protects(*resolved);
 }
 
 void removeLegacyDrServer() {

@@ -1,5 +1,10 @@
 #include "ostreldeploy/shared/pathcontainment.h"
 
+#include "ostrellib/io/standardpaths.h"
+#include "ostrellib/platform/winapi.h"
+
+#include <initializer_list>
+
 #include <utility>
 
 namespace Ostrel::Detail {
@@ -85,6 +90,41 @@ Io::Path PathComponents::path() const {
         text += m_names[i];
     }
     return Io::Path(std::move(text));
+}
+
+namespace {
+
+void addFolder(Stack<PathComponents>& list, const Optional<Io::Path>& folder) {
+    if (!folder)
+        return;
+    for (const Io::Path& form : {*folder, folder->normalized()})
+        if (Optional<PathComponents> parts = PathComponents::absoluteStrict(form))
+            list.push(std::move(*parts));
+}
+
+} // namespace
+
+MachineFolders::MachineFolders() {
+    for (const GUID& id : {WinApi::FOLDERID_ProgramFiles, WinApi::FOLDERID_ProgramFilesX64, WinApi::FOLDERID_ProgramData,
+                           WinApi::FOLDERID_Profile, WinApi::FOLDERID_Desktop, WinApi::FOLDERID_Documents,
+                           WinApi::FOLDERID_LocalAppData, WinApi::FOLDERID_RoamingAppData})
+        addFolder(m_known, WinApi::getKnownFolder(id));
+    const Expected<Io::Path, String> temporary = Io::StandardPaths::temporary();
+    if (temporary)
+        addFolder(m_known, Optional<Io::Path>(*temporary));
+    addFolder(m_windows, WinApi::getKnownFolder(WinApi::FOLDERID_Windows));
+}
+
+bool MachineFolders::protects(const PathComponents& path) const {
+    if (path.isRoot())
+        return true;
+    for (const PathComponents& known : m_known)
+        if (known.liesWithin(path))
+            return true;
+    for (const PathComponents& windows : m_windows)
+        if (path.liesWithin(windows))
+            return true;
+    return false;
 }
 
 } // namespace Ostrel::Detail

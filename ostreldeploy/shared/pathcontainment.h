@@ -39,4 +39,19 @@ private:
     Stack<String> m_names;
 };
 
+// The machine's own folders, which no record of the database and no per-user value may make the
+// setup delete: drive roots, the known folders (Program Files, ProgramData, the profile and its
+// desktop, documents, application data and temporary folders) and every folder above one, and
+// everything in the Windows folder. Each known folder counts as given and with its links resolved;
+// they are asked for when the object is made.
+class MachineFolders {
+public:
+    MachineFolders();
+    bool protects(const PathComponents& path) const;
+
+private:
+    Stack<PathComponents> m_known;   // neither these nor a folder above them
+    Stack<PathComponents> m_windows; // nothing in these
+};
+
 } // namespace Ostrel::Detail

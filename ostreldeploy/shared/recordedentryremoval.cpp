@@ -4,11 +4,8 @@
 #include "ostrellib/containers/optional.h"
 #include "ostrellib/containers/stack.h"
 #include "ostrellib/io/filesystem.h"
-#include "ostrellib/io/standardpaths.h"
 #include "ostrellib/platform/registry.h"
-#include "ostrellib/platform/winapi.h"
 
-#include <initializer_list>
 
 namespace Ostrel {
 
@@ -16,46 +13,14 @@ namespace Registry = WinApi::Registry;
 
 namespace {
 
+using Detail::MachineFolders;
 using Detail::PathComponents;
 
 bool sameName(const String& a, const String& b) { return Io::Path(a) == Io::Path(b); }
 
-// The machine's folders that no record may take away, each as itself and with links resolved.
-struct ProtectedFolders {
-    Stack<PathComponents> known;   // neither these nor a folder above them
-    Stack<PathComponents> windows; // nothing in these
-};
-
-void addFolder(Stack<PathComponents>& list, const Optional<Io::Path>& folder) {
-    if (!folder)
-        return;
-    for (const Io::Path& form : {*folder, folder->normalized()})
-        if (Optional<PathComponents> parts = PathComponents::absoluteStrict(form))
-            list.push(std::move(*parts));
-}
-
-ProtectedFolders protectedFolders() {
-    ProtectedFolders folders;
-    for (const GUID& id : {WinApi::FOLDERID_ProgramFiles, WinApi::FOLDERID_ProgramFilesX64, WinApi::FOLDERID_ProgramData,
-                           WinApi::FOLDERID_Profile, WinApi::FOLDERID_Desktop, WinApi::FOLDERID_Documents,
-                           WinApi::FOLDERID_LocalAppData, WinApi::FOLDERID_RoamingAppData})
-        addFolder(folders.known, WinApi::getKnownFolder(id));
-    const Expected<Io::Path, String> temporary = Io::StandardPaths::temporary();
-    if (temporary)
-        addFolder(folders.known, Optional<Io::Path>(*temporary));
-    addFolder(folders.windows, WinApi::getKnownFolder(WinApi::FOLDERID_Windows));
-    return folders;
-}
-
-bool mayDelete(const PathComponents& path, const Stack<PathComponents>& deletable, const ProtectedFolders& folders) {
-    if (path.isRoot())
+bool mayDelete(const PathComponents& path, const Stack<PathComponents>& deletable, const MachineFolders& machine) {
+    if (machine.protects(path))
         return false;
-    for (const PathComponents& known : folders.known)
-        if (known.liesWithin(path))
-            return false;
-    for (const PathComponents& windows : folders.windows)
-        if (path.liesWithin(windows))
-            return false;
     for (const PathComponents& folder : deletable)
         if (path.liesWithin(folder))
             return true;
@@ -68,7 +33,7 @@ bool mayDelete(const Io::Path& path, ArrayView<const Io::Path> deletableFolders)
     const Optional<PathComponents> parts = PathComponents::absoluteStrict(path);
     if (!parts)
         return false;
-    const ProtectedFolders folders = protectedFolders();
+    const MachineFolders folders;
     Stack<PathComponents> deletable;
     Stack<PathComponents> deletableResolved;
     for (const Io::Path& folder : deletableFolders) {
