@@ -7,6 +7,7 @@
 #include "tests/support/filetext.h"
 #include "tests/support/tempfolder.h"
 #include "tests/support/virtualscreen.h"
+#include "tests/support/windowgeometry.h"
 
 #include <gtest/gtest.h>
 
@@ -112,29 +113,8 @@ std::vector<std::string> windowsNamed(const std::string& display, const std::str
     }
 }
 
-struct Geometry {
-    int x = -1, y = -1, width = -1, height = -1;
-};
-
-Geometry geometry(const std::string& display, const std::string& id) {
-    Geometry result;
-    std::istringstream lines(xdotool(display, "getwindowgeometry --shell " + id));
-    for (std::string line; std::getline(lines, line);) {
-        const size_t equals = line.find('=');
-        if (equals == std::string::npos)
-            continue;
-        const std::string key = line.substr(0, equals);
-        const int value = std::atoi(line.c_str() + equals + 1);
-        if (key == "X")
-            result.x = value;
-        else if (key == "Y")
-            result.y = value;
-        else if (key == "WIDTH")
-            result.width = value;
-        else if (key == "HEIGHT")
-            result.height = value;
-    }
-    return result;
+Ostrel::Test::WindowGeometry geometry(const std::string& display, const std::string& id) {
+    return Ostrel::Test::parseWindowGeometry(xdotool(display, "getwindowgeometry --shell " + id));
 }
 
 // Return in the window, with the focus given to it first (no window manager does that).
@@ -181,7 +161,7 @@ TEST_F(WizardProcess, TheWizardIsAShapedCentredWindowAndASecondInstanceIsRefused
     GuiSetup first(display(), m_work.path(), m_prefix.path(), m_home.path());
     const std::vector<std::string> windows = windowsNamed(display(), kTitle, 1);
     ASSERT_EQ(windows.size(), 1u) << first.err();
-    const Geometry frame = geometry(display(), windows[0]);
+    const Ostrel::Test::WindowGeometry frame = geometry(display(), windows[0]);
     EXPECT_EQ(frame.width, 600);
     EXPECT_EQ(frame.height, 400);
     EXPECT_EQ(frame.x, (1024 - 600) / 2);
@@ -240,7 +220,7 @@ TEST_F(WizardProcess, CancelAndYesEndTheProcessWithExitCodeOne) {
     GuiSetup setup(display(), m_work.path(), m_prefix.path(), m_home.path());
     const std::vector<std::string> windows = windowsNamed(display(), kTitle, 1);
     ASSERT_EQ(windows.size(), 1u) << setup.err();
-    const Geometry frame = geometry(display(), windows[0]);
+    const Ostrel::Test::WindowGeometry frame = geometry(display(), windows[0]);
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
     // Cancel: the last of the buttons, 30 pixels from the right and 20 from the bottom edge
     xdotool(display(), "mousemove " + std::to_string(frame.x + 538) + " " + std::to_string(frame.y + 367) +

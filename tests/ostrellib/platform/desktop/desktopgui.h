@@ -11,6 +11,7 @@
 #include "tests/support/scopedenv.h"
 #include "tests/support/tempfolder.h"
 #include "tests/support/virtualscreen.h"
+#include "tests/support/windowgeometry.h"
 
 #include <gtest/gtest.h>
 
@@ -97,13 +98,6 @@ protected:
     void TearDown() override { Lib::shutdown(); }
 };
 
-struct WindowGeometry {
-    int x = -1;
-    int y = -1;
-    int width = -1;
-    int height = -1;
-};
-
 // xdotool calls. Window names are matched as whole names.
 inline std::string xdotool(const std::string& arguments) { return commandOutput("xdotool " + arguments + " 2>/dev/null"); }
 
@@ -134,24 +128,7 @@ inline bool waitForNoWindow(const std::string& name, std::chrono::milliseconds t
 }
 
 inline WindowGeometry geometryOf(const std::string& id) {
-    WindowGeometry geometry;
-    std::istringstream out(xdotool("getwindowgeometry --shell " + id));
-    for (std::string line; std::getline(out, line);) {
-        const size_t equals = line.find('=');
-        if (equals == std::string::npos)
-            continue;
-        const std::string key = line.substr(0, equals);
-        const int value = std::atoi(line.c_str() + equals + 1);
-        if (key == "X")
-            geometry.x = value;
-        else if (key == "Y")
-            geometry.y = value;
-        else if (key == "WIDTH")
-            geometry.width = value;
-        else if (key == "HEIGHT")
-            geometry.height = value;
-    }
-    return geometry;
+    return parseWindowGeometry(xdotool("getwindowgeometry --shell " + id));
 }
 
 // A click at (x, y) of the window's client area (no window manager: the window is its client area).
