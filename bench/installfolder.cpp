@@ -6,6 +6,7 @@
 // the disk does not decide. The best of several runs counts. Target: our time at most 3x tar's.
 
 #include "bench/support/ratioreporter.h"
+#include "bench/support/shell.h"
 #include "ostreldeploy/shared/installationdatabase.h"
 #include "ostreldeploy/shared/installcontext.h"
 #include "ostreldeploy/shared/installerdata.h"
@@ -40,12 +41,7 @@ public:
     void display(const String&, int32_t) override {}
 };
 
-void shell(const std::string& command) {
-    if (std::system(command.c_str()) != 0) {
-        std::fprintf(stderr, "failed: %s\n", command.c_str());
-        std::exit(1);
-    }
-}
+using OstrelBench::shell;
 
 void prepare() {
     std::printf("preparing the tree, the pack and the tar in %s\n", g_work.c_str());
@@ -75,9 +71,7 @@ void untar(benchmark::State& state) {
     for (auto _ : state) {
         fs::remove_all(out);
         fs::create_directories(out);
-        const auto start = std::chrono::steady_clock::now();
-        shell("tar -xf " + g_work + "/files.tar -C " + out);
-        const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        const double seconds = OstrelBench::timedShell("tar -xf " + g_work + "/files.tar -C " + out);
         state.SetIterationTime(seconds);
         best = std::min(best, seconds);
     }

@@ -6,15 +6,14 @@
 // time, the rerun under one second.
 
 #include "bench/support/ratioreporter.h"
+#include "bench/support/shell.h"
 #include "tests/support/tempfolder.h"
 
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cmath>
 #include <cstdio>
-#include <cstdlib>
 #include <filesystem>
 #include <string>
 
@@ -24,12 +23,7 @@ namespace {
 
 std::string g_work;
 
-void shell(const std::string& command) {
-    if (std::system(command.c_str()) != 0) {
-        std::fprintf(stderr, "failed: %s\n", command.c_str());
-        std::exit(1);
-    }
-}
+using OstrelBench::shell;
 
 std::string quoted(const std::string& text) { return "'" + text + "'"; }
 
@@ -41,10 +35,9 @@ void freshMachine(const std::string& prefix) {
 }
 
 double runSetup(const std::string& prefix) {
-    const auto start = std::chrono::steady_clock::now();
-    shell("cd " + quoted(g_work + "/work") + " && OSTREL_PREFIX=" + quoted(prefix) + " OSTREL_TEST_SYSROOT=" +
-          quoted(g_work + "/sysroot") + " " + OSTREL_PLUGINSETUP + " --acceptEulaAndAutoInstall 2> /dev/null");
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    return OstrelBench::timedShell("cd " + quoted(g_work + "/work") + " && OSTREL_PREFIX=" + quoted(prefix) +
+                                   " OSTREL_TEST_SYSROOT=" + quoted(g_work + "/sysroot") + " " + OSTREL_PLUGINSETUP +
+                                   " --acceptEulaAndAutoInstall 2> /dev/null");
 }
 
 void prepare() {
@@ -72,9 +65,8 @@ void untar(benchmark::State& state) {
     for (auto _ : state) {
         fs::remove_all(out);
         fs::create_directories(out);
-        const auto start = std::chrono::steady_clock::now();
-        shell("tar -xzf " + quoted(g_work + "/tree.tar.gz") + " -C " + quoted(out));
-        const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        const double seconds =
+            OstrelBench::timedShell("tar -xzf " + quoted(g_work + "/tree.tar.gz") + " -C " + quoted(out));
         state.SetIterationTime(seconds);
         best = std::min(best, seconds);
     }

@@ -9,6 +9,7 @@
 // the ratios are printed at the end.
 
 #include "bench/support/ratioreporter.h"
+#include "bench/support/shell.h"
 #include "ostrellib/io/packfilevfs.h"
 #include "tests/support/filetext.h"
 #include "tests/support/tempfolder.h"
@@ -40,18 +41,7 @@ std::string g_packBytes;
 // The best of a run's iterations counts: kept as its counter "best" (seconds).
 void setBest(benchmark::State& state, double best) { state.counters["best"] = best; }
 
-void shell(const std::string& command) {
-    if (std::system(command.c_str()) != 0) {
-        std::fprintf(stderr, "failed: %s\n", command.c_str());
-        std::exit(1);
-    }
-}
-
-double timed(const std::string& command) {
-    const auto start = std::chrono::steady_clock::now();
-    shell(command);
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-}
+using OstrelBench::shell;
 
 void prepare(const std::string& folder) {
     g_work = folder;
@@ -106,7 +96,7 @@ void prepare(const std::string& folder) {
 void mountTar(benchmark::State& state) {
     double best = HUGE_VAL;
     for (auto _ : state) {
-        const double seconds = timed("tar -tf " + g_work + "/many.tar > /dev/null");
+        const double seconds = OstrelBench::timedShell("tar -tf " + g_work + "/many.tar > /dev/null");
         state.SetIterationTime(seconds);
         best = std::min(best, seconds);
     }
@@ -137,7 +127,7 @@ void extract(benchmark::State& state, const std::string& command) {
     for (auto _ : state) {
         fs::remove_all(out);
         fs::create_directories(out);
-        const double seconds = timed(command + " " + out);
+        const double seconds = OstrelBench::timedShell(command + " " + out);
         state.SetIterationTime(seconds);
         best = std::min(best, seconds);
     }
