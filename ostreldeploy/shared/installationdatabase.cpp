@@ -10,6 +10,7 @@
 #include "ostrellib/io/xmlnode.h"
 #include "ostrellib/platform/winapi.h"
 
+#include <string_view>
 #include <utility>
 
 namespace Ostrel {
@@ -406,6 +407,30 @@ InstallationDatabase::ReadResult InstallationDatabase::load(const Io::Path& path
 }
 
 // Writing --------------------------------------------------------------------------------------------
+
+namespace {
+
+// A name a killed save of the database left beside it: the system's temporary-file form, upper-case
+// hexadecimal digits and ".tmp".
+bool isLeftoverSaveName(const String& name) {
+    const std::u16string_view text(name.cStr(), size_t(name.getLength()));
+    const std::u16string_view suffix(u".tmp");
+    if (text.size() <= suffix.size() || text.size() > suffix.size() + 8 ||
+        text.substr(text.size() - suffix.size()) != suffix)
+        return false;
+    for (const char16_t c : text.substr(0, text.size() - suffix.size()))
+        if (!((c >= u'0' && c <= u'9') || (c >= u'A' && c <= u'F')))
+            return false;
+    return true;
+}
+
+} // namespace
+
+void InstallationDatabase::removeAbandonedSaves(const Io::Path& path) {
+    for (const Io::Path& file : Io::getFiles(path.parentDirectory()))
+        if (isLeftoverSaveName(file.fileName()))
+            Io::removeFile(file);
+}
 
 bool InstallationDatabase::save(const Io::Path& path, String& error) const {
     const String::CharBuffer<char> bytes = toXml().toUtf8();

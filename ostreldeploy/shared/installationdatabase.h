@@ -184,6 +184,8 @@ public:
     // Writes toXml as UTF-8 without a mark and replaces the file durably (header comment). False,
     // with the reason in error, when the file could not be replaced; the old file is then untouched.
     bool save(const Io::Path& path, String& error) const;
+    // Removes the new files that saves cut off (a killed process) left beside the database at path.
+    static void removeAbandonedSaves(const Io::Path& path);
 
 private:
     std::map<String, SharedPtr<DatabaseComponentEntry>> m_components;

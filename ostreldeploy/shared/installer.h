@@ -153,7 +153,9 @@ private:
     Stack<SharedPtr<DatabaseEntry>> removePreviousInstallation(InstallerLogger& logger, Component& component);
     Stack<SharedPtr<DatabaseEntry>> removeRecordedEntries(InstallerLogger& logger, const DatabaseComponentEntry& entry,
                                                          const Component& component);
+    // version: the current version of a tracked component (for its new entry).
     SharedPtr<DatabaseComponentEntry> installComponent(InstallContext& context, Component& component,
+                                                       const String& version,
                                                        const Stack<SharedPtr<DatabaseEntry>>& kept);
     bool writeDatabase(InstallerLogger& logger);
 

@@ -21,7 +21,6 @@
 #include <exception>
 #include <future>
 #include <memory>
-#include <string_view>
 
 namespace Ostrel {
 
@@ -38,20 +37,6 @@ bool namesAnotherProduct(const Stack<String>& tags) {
         if (!tag.isEmpty())
             return true;
     return false;
-}
-
-// A name a killed save of the database left beside it: the system's temporary-file form, upper-case
-// hexadecimal digits and ".tmp".
-bool isLeftoverSaveName(const String& name) {
-    const std::u16string_view text(name.cStr(), size_t(name.getLength()));
-    const std::u16string_view suffix(u".tmp");
-    if (text.size() <= suffix.size() || text.size() > suffix.size() + 8 ||
-        text.substr(text.size() - suffix.size()) != suffix)
-        return false;
-    for (const char16_t c : text.substr(0, text.size() - suffix.size()))
-        if (!((c >= u'0' && c <= u'9') || (c >= u'A' && c <= u'F')))
-            return false;
-    return true;
 }
 
 } // namespace
@@ -202,10 +187,11 @@ void Installer::installSelectedComponents(InstallContext& context) {
     for (const SharedPtr<Component>& component : getSelectedComponents()) {
         Stack<String> savedTags;
         const bool tracked = component->isTrackedInDatabase();
+        // asked once: a download component's version is a request to its server
+        const String current = tracked ? currentVersion(*component, context) : String();
         if (tracked) {
             if (const Optional<DatabaseComponentEntry*> entry = getDatabase().findComponent(component->getIdentifier())) {
                 savedTags = (*entry)->getTags();
-                const String current = currentVersion(*component, context);
                 if (!(*entry)->isCorrupted() && !current.isEmpty() && (*entry)->getVersion() == current) {
                     context.getLogger().log(String(u"Component ") + component->getDisplayName() +
                                                 String(u" is already installed in current version, skipping.\n"),
@@ -219,7 +205,7 @@ void Installer::installSelectedComponents(InstallContext& context) {
             }
         }
         const Stack<SharedPtr<DatabaseEntry>> kept = removePreviousVersion(context.getLogger(), *component);
-        const SharedPtr<DatabaseComponentEntry> entry = installComponent(context, *component, kept);
+        const SharedPtr<DatabaseComponentEntry> entry = installComponent(context, *component, current, kept);
         if (tracked && entry)
             entry->addTags(savedTags);
     }
@@ -280,12 +266,12 @@ Stack<SharedPtr<DatabaseEntry>> Installer::removeRecordedEntries(InstallerLogger
 }
 
 SharedPtr<DatabaseComponentEntry> Installer::installComponent(InstallContext& context, Component& component,
+                                                              const String& version,
                                                               const Stack<SharedPtr<DatabaseEntry>>& kept) {
     SharedPtr<DatabaseComponentEntry> entry;
     const Io::Path& folder = component.getInstallPath();
     if (component.isTrackedInDatabase()) {
-        entry = getDatabase().addComponent(component.getIdentifier(), component.getDisplayName(),
-                                           currentVersion(component, context));
+        entry = getDatabase().addComponent(component.getIdentifier(), component.getDisplayName(), version);
         // what the previous installation's removal left (or another product kept) stays on record
         for (const SharedPtr<DatabaseEntry>& record : kept)
             entry->addEntry(record);
@@ -320,10 +306,7 @@ bool Installer::writeDatabase(InstallerLogger& logger) {
                        String(u" could not be set aside after it failed to load, so it is not replaced."));
         return false;
     }
-    // a save that was cut off (a killed run) leaves its new file beside the database
-    for (const Io::Path& file : Io::getFiles(path.parentDirectory()))
-        if (isLeftoverSaveName(file.fileName()))
-            Io::removeFile(file);
+    InstallationDatabase::removeAbandonedSaves(path);
     String error;
     if (!getDatabase().save(path, error)) {
         progress.error(error);
