@@ -18,6 +18,7 @@
 
 #include "tests/ostreldeploy/installer/wizardsupport.h"
 #include "tests/support/ostrelmatchers.h"
+#include "tests/support/programnames.h"
 #include "tests/support/scopedenv.h"
 
 #include <gtest/gtest.h>
@@ -518,7 +519,8 @@ TEST_F(Wizard, APreviousInstallationOffersAnUpdateWithItsOwnTexts) {
 
 namespace {
 
-// A copy of sleep named "3dsmax.exe", running until stopped.
+// A copy of sleep named "3dsmax.exe", running until stopped; the setup processes of other tests
+// would see it, hence the lock.
 class RunningProgram {
 public:
     RunningProgram() {
@@ -548,6 +550,7 @@ public:
     }
 
 private:
+    Ostrel::Test::ProgramNamesLock m_programNames;
     TempFolder m_folder;
     pid_t m_pid = -1;
 };

@@ -4,6 +4,7 @@
 // the test adds to it, a new session (no controlling terminal), standard output and error kept.
 
 #include "tests/support/filetext.h"
+#include "tests/support/programnames.h"
 #include "tests/support/tempfolder.h"
 
 #include <fcntl.h>
@@ -123,6 +124,8 @@ public:
     }
 
 private:
+    // the setup looks for its components' running programs on the whole machine
+    ProgramNamesLock m_programNames;
     TempFolder m_prefix;
     TempFolder m_home;
     TempFolder m_scratch;
