@@ -64,25 +64,54 @@ wxImage hwbSliceImage(int width, int height) {
 
 } // namespace Detail
 
-// ColorSlider ------------------------------------------------------------------------------------
+// DragPanel --------------------------------------------------------------------------------------
 
-ColorSlider::ColorSlider(Function<Rgb(float)> stripGradient, wxWindow* parent, const wxSize& size)
-    : wxPanel(parent, wxID_ANY, wxDefaultPosition, scaleByDpi(size), wxBORDER_NONE | wxTAB_TRAVERSAL),
-      gradient(std::move(stripGradient)),
-      vertical(size.x < size.y) {
+DragPanel::DragPanel(wxWindow* parent, const wxSize& size)
+    : wxPanel(parent, wxID_ANY, wxDefaultPosition, scaleByDpi(size), wxBORDER_NONE | wxTAB_TRAVERSAL) {
     SetBackgroundStyle(wxBG_STYLE_PAINT);
-    Bind(wxEVT_PAINT, &ColorSlider::onPaint, this);
     Bind(wxEVT_ERASE_BACKGROUND, [](wxEraseEvent&) {});
-    Bind(wxEVT_LEFT_DOWN, &ColorSlider::onLeftDown, this);
-    Bind(wxEVT_MOTION, &ColorSlider::onMotion, this);
-    Bind(wxEVT_LEFT_UP, &ColorSlider::onLeftUp, this);
-    Bind(wxEVT_MOUSE_CAPTURE_LOST, &ColorSlider::onCaptureLost, this);
+    Bind(wxEVT_LEFT_DOWN, &DragPanel::onLeftDown, this);
+    Bind(wxEVT_MOTION, &DragPanel::onMotion, this);
+    Bind(wxEVT_LEFT_UP, [this](wxMouseEvent&) { endDrag(); });
+    Bind(wxEVT_MOUSE_CAPTURE_LOST, [this](wxMouseCaptureLostEvent&) { endDrag(); });
 }
 
-ColorSlider::~ColorSlider() {
+DragPanel::~DragPanel() {
     if (HasCapture())
         ReleaseMouse();
 }
+
+void DragPanel::onLeftDown(wxMouseEvent& event) {
+    m_dragging = true;
+    notify(onBegin);
+    setFromMouse(event.GetPosition());
+    if (!HasCapture())
+        CaptureMouse();
+}
+
+void DragPanel::onMotion(wxMouseEvent& event) {
+    if (HasCapture())
+        setFromMouse(event.GetPosition());
+}
+
+void DragPanel::endDrag() {
+    // A press and its loss of capture end one drag, reported once.
+    if (m_dragging) {
+        m_dragging = false;
+        notify(onEnd);
+    }
+    if (HasCapture())
+        ReleaseMouse();
+}
+
+// ColorSlider ------------------------------------------------------------------------------------
+
+ColorSlider::ColorSlider(Function<Rgb(float)> stripGradient, wxWindow* parent, const wxSize& size)
+    : DragPanel(parent, size), gradient(std::move(stripGradient)), vertical(size.x < size.y) {
+    Bind(wxEVT_PAINT, &ColorSlider::onPaint, this);
+}
+
+ColorSlider::~ColorSlider() = default;
 
 float ColorSlider::positionAt(int coordinate) const {
     const wxSize size = GetClientSize();
@@ -127,33 +156,6 @@ void ColorSlider::setFromMouse(const wxPoint& point) {
     Refresh();
     notify(onChange, position);
 }
-
-void ColorSlider::onLeftDown(wxMouseEvent& event) {
-    m_dragging = true;
-    notify(onBegin);
-    setFromMouse(event.GetPosition());
-    if (!HasCapture())
-        CaptureMouse();
-}
-
-void ColorSlider::onMotion(wxMouseEvent& event) {
-    if (HasCapture())
-        setFromMouse(event.GetPosition());
-}
-
-void ColorSlider::endDrag() {
-    // A press and its loss of capture end one drag, reported once.
-    if (m_dragging) {
-        m_dragging = false;
-        notify(onEnd);
-    }
-    if (HasCapture())
-        ReleaseMouse();
-}
-
-void ColorSlider::onLeftUp(wxMouseEvent&) { endDrag(); }
-
-void ColorSlider::onCaptureLost(wxMouseCaptureLostEvent&) { endDrag(); }
 
 // ColorSliderWithSpinner -------------------------------------------------------------------------
 
@@ -228,23 +230,13 @@ void ColorSliderWithSpinner::onSpinner(wxSpinDoubleEvent& event) {
 
 // HwbSlice ---------------------------------------------------------------------------------------
 
-HwbSlice::HwbSlice(wxWindow* parent, const wxSize& size)
-    : wxPanel(parent, wxID_ANY, wxDefaultPosition, scaleByDpi(size), wxBORDER_NONE | wxTAB_TRAVERSAL) {
-    SetBackgroundStyle(wxBG_STYLE_PAINT);
+HwbSlice::HwbSlice(wxWindow* parent, const wxSize& size) : DragPanel(parent, size) {
     const wxSize client = GetClientSize();
     background = wxBitmap(Detail::hwbSliceImage(client.x, client.y));
     Bind(wxEVT_PAINT, &HwbSlice::onPaint, this);
-    Bind(wxEVT_ERASE_BACKGROUND, [](wxEraseEvent&) {});
-    Bind(wxEVT_LEFT_DOWN, &HwbSlice::onLeftDown, this);
-    Bind(wxEVT_MOTION, &HwbSlice::onMotion, this);
-    Bind(wxEVT_LEFT_UP, &HwbSlice::onLeftUp, this);
-    Bind(wxEVT_MOUSE_CAPTURE_LOST, &HwbSlice::onCaptureLost, this);
 }
 
-HwbSlice::~HwbSlice() {
-    if (HasCapture())
-        ReleaseMouse();
-}
+HwbSlice::~HwbSlice() = default;
 
 void HwbSlice::onPaint(wxPaintEvent&) {
     wxAutoBufferedPaintDC dc(this);
@@ -278,32 +270,6 @@ void HwbSlice::setFromMouse(const wxPoint& point) {
     Refresh();
     notify(onChange, hue, blackness);
 }
-
-void HwbSlice::onLeftDown(wxMouseEvent& event) {
-    m_dragging = true;
-    notify(onBegin);
-    setFromMouse(event.GetPosition());
-    if (!HasCapture())
-        CaptureMouse();
-}
-
-void HwbSlice::onMotion(wxMouseEvent& event) {
-    if (HasCapture())
-        setFromMouse(event.GetPosition());
-}
-
-void HwbSlice::endDrag() {
-    if (m_dragging) {
-        m_dragging = false;
-        notify(onEnd);
-    }
-    if (HasCapture())
-        ReleaseMouse();
-}
-
-void HwbSlice::onLeftUp(wxMouseEvent&) { endDrag(); }
-
-void HwbSlice::onCaptureLost(wxMouseCaptureLostEvent&) { endDrag(); }
 
 // ColorDisplay -----------------------------------------------------------------------------------
 

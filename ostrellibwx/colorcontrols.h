@@ -2,9 +2,10 @@
 
 // The owner-drawn controls the colour picker is built from: ColorSlider (a strip showing a
 // gradient with a position marker), ColorSliderWithSpinner (a horizontal strip beside a spinner
-// that shows its position as a number), HwbSlice (a plane of hue across and blackness down),
-// ColorDisplay (a swatch) and HexColorEdit (a six-digit hexadecimal colour field). None knows the
-// dialog: each reports through its callbacks, and the owner decides what a position means.
+// that shows its position as a number), HwbSlice (a plane of hue across and blackness down; it and
+// the strip share DragPanel's press and drag), ColorDisplay (a swatch) and HexColorEdit (a
+// six-digit hexadecimal colour field). None knows the dialog: each reports through its callbacks,
+// and the owner decides what a position means.
 //
 //     auto* red = new Wx::ColorSliderWithSpinner([](float p, float) { return Rgb(p, 0, 0, 1); }, panel);
 //     red->onPositionChange = [this](float p) { setRed(p); };
@@ -35,13 +36,35 @@ namespace Ostrel::Wx {
 class Spinner;
 class TextControl;
 
-class OSTRELLIBWX_API ColorSlider : public wxPanel {
+// The base of the controls a press and a drag set: a borderless panel (size in DIP) that reports
+// the press (onBegin), every position while it holds the mouse (setFromMouse), and the end of the
+// drag once, by release or by a lost capture (onEnd).
+class OSTRELLIBWX_API DragPanel : public wxPanel {
+public:
+    ~DragPanel() override;
+
+    bool AcceptsFocusFromKeyboard() const override { return false; }
+
+    Function<void()> onBegin;
+    Function<void()> onEnd;
+
+protected:
+    DragPanel(wxWindow* parent, const wxSize& size);
+    virtual void setFromMouse(const wxPoint& point) = 0;
+
+private:
+    void onLeftDown(wxMouseEvent& event);
+    void onMotion(wxMouseEvent& event);
+    void endDrag();
+
+    bool m_dragging = false;
+};
+
+class OSTRELLIBWX_API ColorSlider : public DragPanel {
 public:
     // Vertical when the size (DIP) is narrower than it is tall.
     ColorSlider(Function<Rgb(float)> gradient, wxWindow* parent, const wxSize& size);
     ~ColorSlider() override;
-
-    bool AcceptsFocusFromKeyboard() const override { return false; }
 
     // The position a pixel column (or row) stands for at the current size.
     float positionAt(int coordinate) const;
@@ -51,19 +74,10 @@ public:
     bool vertical = false;
     bool markerShown = true;
     Function<void(float)> onChange;
-    Function<void()> onBegin;
-    Function<void()> onEnd;
 
 private:
     void onPaint(wxPaintEvent& event);
-    void onLeftDown(wxMouseEvent& event);
-    void onMotion(wxMouseEvent& event);
-    void onLeftUp(wxMouseEvent& event);
-    void onCaptureLost(wxMouseCaptureLostEvent& event);
-    void setFromMouse(const wxPoint& point);
-    void endDrag();
-
-    bool m_dragging = false;
+    void setFromMouse(const wxPoint& point) override;
 };
 
 class OSTRELLIBWX_API ColorSliderWithSpinner : public wxPanel {
@@ -103,30 +117,19 @@ private:
     int32_t maximum = 255;
 };
 
-class OSTRELLIBWX_API HwbSlice : public wxPanel {
+class OSTRELLIBWX_API HwbSlice : public DragPanel {
 public:
     HwbSlice(wxWindow* parent, const wxSize& size);
     ~HwbSlice() override;
-
-    bool AcceptsFocusFromKeyboard() const override { return false; }
 
     wxBitmap background;
     float hue = 0.0f;
     float blackness = 0.0f;
     Function<void(float, float)> onChange;
-    Function<void()> onBegin;
-    Function<void()> onEnd;
 
 private:
     void onPaint(wxPaintEvent& event);
-    void onLeftDown(wxMouseEvent& event);
-    void onMotion(wxMouseEvent& event);
-    void onLeftUp(wxMouseEvent& event);
-    void onCaptureLost(wxMouseCaptureLostEvent& event);
-    void setFromMouse(const wxPoint& point);
-    void endDrag();
-
-    bool m_dragging = false;
+    void setFromMouse(const wxPoint& point) override;
 };
 
 class OSTRELLIBWX_API ColorDisplay : public wxPanel {
