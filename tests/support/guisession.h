@@ -19,8 +19,7 @@
 
 #include "ostrellib/common/lib.h"
 #include "ostrellibwx/ostrellibwx.h"
-#include "tests/support/scopedenv.h"
-#include "tests/support/tempfolder.h"
+#include "tests/support/privatedesktop.h"
 #include "tests/support/virtualscreen.h"
 
 #include <gtest/gtest.h>
@@ -53,26 +52,7 @@ public:
         if (m_screen->display().empty())
             return;
         s_display = m_screen->display();
-        m_home = std::make_unique<TempFolder>();
-        for (const char* folder : {"config", "cache", "data", "runtime"})
-            std::filesystem::create_directories(m_home->path() + "/" + folder);
-        std::filesystem::permissions(m_home->path() + "/runtime", std::filesystem::perms::owner_all);
-        const std::pair<const char*, std::string> variables[] = {
-            {"DISPLAY", m_screen->display()},
-            {"GDK_BACKEND", "x11"},
-            {"NO_AT_BRIDGE", "1"},           // no accessibility bus to look for
-            {"GSETTINGS_BACKEND", "memory"}, // no settings daemon either
-            {"GTK_THEME", "Adwaita"},
-            {"HOME", m_home->path()},
-            {"XDG_CONFIG_HOME", m_home->path() + "/config"},
-            {"XDG_CACHE_HOME", m_home->path() + "/cache"},
-            {"XDG_DATA_HOME", m_home->path() + "/data"},
-            {"XDG_RUNTIME_DIR", m_home->path() + "/runtime"},
-            {"XDG_CURRENT_DESKTOP", ""},
-            {"DBUS_SESSION_BUS_ADDRESS", ""},
-        };
-        for (const auto& [name, value] : variables)
-            m_environment.emplace_back(name, value.empty() ? nullptr : value.c_str());
+        m_desktop.reset(new PrivateDesktop(m_screen->display(), {{"GTK_THEME", "Adwaita"}}));
         Lib::startup();
         LibWx::startup(LibWx::ApplicationType(1));
         s_running = wxTheApp != nullptr && wxTheApp->IsGUI();
@@ -87,8 +67,7 @@ public:
             Lib::shutdown();
         }
         s_running = false;
-        m_environment.clear();
-        m_home.reset();
+        m_desktop.reset();
         m_screen.reset();
     }
 
@@ -98,8 +77,7 @@ private:
     int m_width;
     int m_height;
     std::unique_ptr<VirtualScreen> m_screen;
-    std::unique_ptr<TempFolder> m_home;
-    std::list<ScopedEnv> m_environment;
+    std::unique_ptr<PrivateDesktop> m_desktop;
 };
 
 #define REQUIRE_GUI()                                                                             \

@@ -4,6 +4,7 @@
 
 #include "ostrellib/platform/shell.h"
 
+#include "tests/support/privatedesktop.h"
 #include "tests/support/scopedenv.h"
 #include "tests/support/tempfolder.h"
 
@@ -82,18 +83,8 @@ class Shell : public testing::Test {
 protected:
     void SetUp() override {
         const std::string home = m_home.path();
-        m_record = home + "/opened";
-        std::filesystem::create_directories(home + "/data/applications");
-        std::filesystem::create_directories(home + "/config");
-        const std::string script = home + "/record.sh";
-        writeFile(script, "#!/bin/sh\nprintf '%s\\n' \"$@\" >> '" + m_record + "'\n");
-        std::filesystem::permissions(script, std::filesystem::perms::owner_all);
-        writeFile(home + "/data/applications/ostrel-recorder.desktop",
-                  "[Desktop Entry]\nType=Application\nName=Recorder\nExec=" + script +
-                      " %u\nMimeType=text/plain;inode/directory;x-scheme-handler/https;x-scheme-handler/http;\n");
-        writeFile(home + "/config/mimeapps.list",
-                  "[Default Applications]\ntext/plain=ostrel-recorder.desktop\ninode/directory=ostrel-recorder.desktop\n"
-                  "x-scheme-handler/https=ostrel-recorder.desktop\nx-scheme-handler/http=ostrel-recorder.desktop\n");
+        m_record = installRecordingHandler(
+            home, {"text/plain", "inode/directory", "x-scheme-handler/https", "x-scheme-handler/http"});
         const std::pair<const char*, std::string> variables[] = {
             {"HOME", home},
             {"XDG_DATA_HOME", home + "/data"},

@@ -187,25 +187,8 @@ TEST_F(AssertDialog, TheSupportTextOpensTheLinkAndTheWindowStays) {
     REQUIRE_DESKTOP();
     // A handler of https addresses that records its argument, found by xdg-open in the test's own
     // data and configuration folders.
-    const std::string home = DesktopGui::home();
-    const std::string record = home + "/opened";
-    const std::string script = home + "/record.sh";
-    {
-        std::ofstream out(script);
-        out << "#!/bin/sh\nprintf '%s\\n' \"$@\" >> '" << record << "'\n";
-    }
-    std::filesystem::permissions(script, std::filesystem::perms::owner_all);
-    std::filesystem::create_directories(home + "/data/applications");
-    {
-        std::ofstream out(home + "/data/applications/ostrel-recorder.desktop");
-        out << "[Desktop Entry]\nType=Application\nName=Recorder\nExec=" << script
-            << " %u\nMimeType=x-scheme-handler/https;x-scheme-handler/http;\n";
-    }
-    {
-        std::ofstream out(home + "/config/mimeapps.list");
-        out << "[Default Applications]\nx-scheme-handler/https=ostrel-recorder.desktop\n"
-               "x-scheme-handler/http=ostrel-recorder.desktop\n";
-    }
+    const std::string record =
+        installRecordingHandler(DesktopGui::home(), {"x-scheme-handler/https", "x-scheme-handler/http"});
     bool stayed = false;
     {
         Driver driver([&] {

@@ -8,8 +8,7 @@
 
 #include "ostrellib/common/lib.h"
 #include "tests/support/command.h"
-#include "tests/support/scopedenv.h"
-#include "tests/support/tempfolder.h"
+#include "tests/support/privatedesktop.h"
 #include "tests/support/virtualscreen.h"
 #include "tests/support/windowgeometry.h"
 
@@ -39,27 +38,8 @@ public:
         m_screen = std::make_unique<VirtualScreen>();
         if (m_screen->display().empty())
             return;
-        m_home = std::make_unique<TempFolder>();
-        s_home = m_home->path();
-        for (const char* folder : {"config", "cache", "data", "runtime"})
-            std::filesystem::create_directories(m_home->path() + "/" + folder);
-        std::filesystem::permissions(m_home->path() + "/runtime", std::filesystem::perms::owner_all);
-        const std::pair<const char*, std::string> variables[] = {
-            {"DISPLAY", m_screen->display()},
-            {"GDK_BACKEND", "x11"},
-            {"NO_AT_BRIDGE", "1"},           // no accessibility bus to look for
-            {"GSETTINGS_BACKEND", "memory"}, // no settings daemon either
-            {"HOME", m_home->path()},
-            {"XDG_CONFIG_HOME", m_home->path() + "/config"},
-            {"XDG_CACHE_HOME", m_home->path() + "/cache"},
-            {"XDG_DATA_HOME", m_home->path() + "/data"},
-            {"XDG_RUNTIME_DIR", m_home->path() + "/runtime"},
-            {"XDG_CURRENT_DESKTOP", ""},
-            {"DBUS_SESSION_BUS_ADDRESS", ""},
-            {"BROWSER", ""},
-        };
-        for (const auto& [name, value] : variables)
-            m_environment.emplace_back(name, value.empty() ? nullptr : value.c_str());
+        m_desktop.reset(new PrivateDesktop(m_screen->display(), {{"BROWSER", ""}}));
+        s_home = m_desktop->home();
         wxApp::SetInstance(new wxApp);
         static char name[] = "ostrellib_platform_desktop_tests";
         static char* argv[] = {name, nullptr};
@@ -74,8 +54,7 @@ public:
             wxEntryCleanup();
             s_running = false;
         }
-        m_environment.clear();
-        m_home.reset();
+        m_desktop.reset();
         m_screen.reset();
     }
 
@@ -83,8 +62,7 @@ private:
     static inline bool s_running = false;
     static inline std::string s_home;
     std::unique_ptr<VirtualScreen> m_screen;
-    std::unique_ptr<TempFolder> m_home;
-    std::list<ScopedEnv> m_environment;
+    std::unique_ptr<PrivateDesktop> m_desktop;
 };
 
 #define REQUIRE_DESKTOP()                                                                         \
