@@ -102,6 +102,12 @@ inline void turnLoopFor(std::chrono::milliseconds duration) {
     waitFor([] { return false; }, duration);
 }
 
+// The centre of a window, in screen coordinates.
+inline wxPoint screenCentreOf(const wxWindow* window) {
+    const wxRect r = window->GetScreenRect();
+    return wxPoint(r.x + r.width / 2, r.y + r.height / 2);
+}
+
 // Real input through the X server's XTest extension (libXtst, loaded at run time), on the display
 // of the session. Each call is flushed and synchronised before it returns; the events reach the
 // windows at the next turns of the loop.

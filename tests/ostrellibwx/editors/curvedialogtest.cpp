@@ -32,6 +32,7 @@
 using namespace Ostrel;
 using Ostrel::Test::Driver;
 using Ostrel::Test::keysTo;
+using Ostrel::Test::screenCentreOf;
 using Ostrel::Test::turnLoopFor;
 using Ostrel::Test::waitFor;
 using Ostrel::Test::waitForWindows;
@@ -90,10 +91,6 @@ struct Fixture {
         turnLoopFor(std::chrono::milliseconds(20));
     }
     ColorCurve curves() const { return dialog->getPanel()->getCurrentCurves(); }
-    static wxPoint centreOf(wxWindow* window) {
-        const wxRect r = window->GetScreenRect();
-        return wxPoint(r.x + r.width / 2, r.y + r.height / 2);
-    }
     static void moveTo(wxPoint p) {
         XTest::moveTo(p.x, p.y);
         turnLoopFor(std::chrono::milliseconds(40));
@@ -171,7 +168,7 @@ TEST(CurveDialog, TheChosenChannelIsTheOneDraggedResetAndGivenItsInterpolation) 
 
     // "Reset": a click on the main button
     f.recorder->reports.clear();
-    f.moveTo(Fixture::centreOf(f.dialog->getResetButton()));
+    f.moveTo(screenCentreOf(f.dialog->getResetButton()));
     f.button(true);
     f.button(false);
     after = f.curves();
@@ -181,11 +178,11 @@ TEST(CurveDialog, TheChosenChannelIsTheOneDraggedResetAndGivenItsInterpolation) 
     EXPECT_EQ(f.recorder->reports[0].first, 2);
 
     // "Reset All": held, then released over the entry
-    f.moveTo(Fixture::centreOf(f.dialog->getResetButton()));
+    f.moveTo(screenCentreOf(f.dialog->getResetButton()));
     f.button(true);
     turnLoopFor(std::chrono::milliseconds(250));
     ASSERT_TRUE(f.dialog->getResetButton()->getPopup()->IsShown());
-    f.moveTo(Fixture::centreOf(f.dialog->getResetButton()->getEntry(1)));
+    f.moveTo(screenCentreOf(f.dialog->getResetButton()->getEntry(1)));
     f.button(false);
     after = f.curves();
     for (int c = 0; c < 4; ++c)

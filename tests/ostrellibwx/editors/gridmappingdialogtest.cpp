@@ -25,6 +25,7 @@
 #include <wx/weakref.h>
 
 using namespace Ostrel;
+using Ostrel::Test::screenCentreOf;
 using Ostrel::Test::turnLoopFor;
 using Ostrel::Test::waitFor;
 using Ostrel::Test::XTest;
@@ -99,10 +100,6 @@ struct Fixture {
         }
         turnLoopFor(std::chrono::milliseconds(50));
     }
-    static wxPoint centreOf(wxWindow* window) {
-        const wxRect r = window->GetScreenRect();
-        return wxPoint(r.x + r.width / 2, r.y + r.height / 2);
-    }
     static void moveTo(wxPoint p) {
         XTest::moveTo(p.x, p.y);
         turnLoopFor(std::chrono::milliseconds(40));
@@ -112,7 +109,7 @@ struct Fixture {
         turnLoopFor(std::chrono::milliseconds(40));
     }
     static void click(wxWindow* window) {
-        moveTo(centreOf(window));
+        moveTo(screenCentreOf(window));
         button(true);
         button(false);
     }

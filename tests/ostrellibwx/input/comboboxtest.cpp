@@ -71,8 +71,8 @@ struct Fixture {
     Calls take() { return std::exchange(calls, {}); }
     wxRect boxRect() const { return combo->GetScreenRect(); }
     void clickBox() {
-        const wxRect r = boxRect();
-        XTest::moveTo(r.x + r.width / 2, r.y + r.height / 2);
+        const wxPoint centre = Ostrel::Test::screenCentreOf(combo);
+        XTest::moveTo(centre.x, centre.y);
         XTest::click();
     }
     Wx::ComboBoxDropdown* list() const { return combo->getDropdown(); }

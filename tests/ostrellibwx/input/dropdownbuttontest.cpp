@@ -20,6 +20,7 @@
 using namespace Ostrel;
 using Ostrel::Test::captureScreen;
 using Ostrel::Test::pixelText;
+using Ostrel::Test::screenCentreOf;
 using Ostrel::Test::turnLoopFor;
 using Ostrel::Test::waitFor;
 using Ostrel::Test::XTest;
@@ -50,10 +51,6 @@ struct Fixture {
     }
     ~Fixture() { delete frame; }
     Calls take() { return std::exchange(calls, {}); }
-    wxPoint centreOf(wxWindow* window) const {
-        const wxRect r = window->GetScreenRect();
-        return wxPoint(r.x + r.width / 2, r.y + r.height / 2);
-    }
 };
 
 } // namespace
@@ -63,7 +60,7 @@ TEST(DropdownButton, AShortPressClicksTheMainButton) {
     if (!XTest::available())
         GTEST_SKIP() << "no XTest";
     Fixture f(Wx::DropdownButton::PUSH);
-    const wxPoint main = f.centreOf(f.button);
+    const wxPoint main = screenCentreOf(f.button);
     XTest::moveTo(main.x, main.y);
     turnLoopFor(std::chrono::milliseconds(30));
     XTest::click();
@@ -79,7 +76,7 @@ TEST(DropdownButton, AHeldPressOpensTheEntriesAndAReleaseRunsOne) {
     if (!XTest::available())
         GTEST_SKIP() << "no XTest";
     Fixture f(Wx::DropdownButton::PUSH);
-    const wxPoint main = f.centreOf(f.button);
+    const wxPoint main = screenCentreOf(f.button);
     XTest::moveTo(main.x, main.y);
     turnLoopFor(std::chrono::milliseconds(30));
     XTest::button(1, true);
@@ -94,7 +91,7 @@ TEST(DropdownButton, AHeldPressOpensTheEntriesAndAReleaseRunsOne) {
     EXPECT_EQ(one.GetSize(), wxSize(73, 24));
     EXPECT_EQ(two.GetTopLeft(), wxPoint(buttonRect.x, one.y + 24));
 
-    const wxPoint overTwo = f.centreOf(f.button->getEntry(2));
+    const wxPoint overTwo = screenCentreOf(f.button->getEntry(2));
     XTest::moveTo(overTwo.x, overTwo.y);
     turnLoopFor(std::chrono::milliseconds(80));
     EXPECT_EQ(pixelText(captureScreen(two), 1, 1), "0,114,188") << "the entry under the pointer";
@@ -122,11 +119,11 @@ TEST(DropdownButton, SwapSelectedTradesLabelsAndActions) {
     if (!XTest::available())
         GTEST_SKIP() << "no XTest";
     Fixture f(Wx::DropdownButton::SWAP_SELECTED);
-    const wxPoint main = f.centreOf(f.button);
+    const wxPoint main = screenCentreOf(f.button);
     XTest::moveTo(main.x, main.y);
     XTest::button(1, true);
     ASSERT_TRUE(waitFor([&f] { return f.button->getPopup()->IsShownOnScreen(); }));
-    const wxPoint overOne = f.centreOf(f.button->getEntry(1));
+    const wxPoint overOne = screenCentreOf(f.button->getEntry(1));
     XTest::moveTo(overOne.x, overOne.y);
     turnLoopFor(std::chrono::milliseconds(30));
     XTest::button(1, false);
@@ -154,7 +151,7 @@ TEST(DropdownButton, ACaptureLostHidesTheEntriesAndTheLateTimerDoesNothing) {
     if (!XTest::available())
         GTEST_SKIP() << "no XTest";
     Fixture f(Wx::DropdownButton::PUSH);
-    const wxPoint main = f.centreOf(f.button);
+    const wxPoint main = screenCentreOf(f.button);
     XTest::moveTo(main.x, main.y);
     XTest::button(1, true);
     turnLoopFor(std::chrono::milliseconds(30));
@@ -210,7 +207,7 @@ TEST(DropdownButton, AToggleMainButtonAndTheHoveredOutline) {
     if (!XTest::available())
         GTEST_SKIP() << "no XTest";
     Fixture f(Wx::DropdownButton::TOGGLE);
-    const wxPoint main = f.centreOf(f.button);
+    const wxPoint main = screenCentreOf(f.button);
     const wxRect r = f.button->GetScreenRect();
     XTest::moveTo(main.x, main.y);
     turnLoopFor(std::chrono::milliseconds(50));
