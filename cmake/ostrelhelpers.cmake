@@ -37,6 +37,18 @@ function(ostrel_shared_library target)
   ostrel_warnings(${target})
 endfunction()
 
+# ostrel_use_wx(<target> [PUBLIC]): builds and links <target> against the wxWidgets components of
+# the caller's last find_package(wxWidgets); PRIVATE unless PUBLIC is given.
+function(ostrel_use_wx target)
+  set(scope PRIVATE)
+  if("${ARGN}" STREQUAL "PUBLIC")
+    set(scope PUBLIC)
+  endif()
+  target_link_libraries(${target} ${scope} ${wxWidgets_LIBRARIES})
+  target_include_directories(${target} SYSTEM ${scope} ${wxWidgets_INCLUDE_DIRS})
+  target_compile_definitions(${target} ${scope} ${wxWidgets_DEFINITIONS})
+endfunction()
+
 find_package(GTest REQUIRED)
 include(GoogleTest)
 
