@@ -15,6 +15,7 @@
 #include "ostrellib/version.h"
 #include "tests/support/filetext.h"
 #include "tests/support/payload.h"
+#include "tests/support/portpeer.h"
 #include "tests/support/tempfolder.h"
 
 #include <benchmark/benchmark.h>
@@ -123,15 +124,10 @@ int main(int argc, char** argv) {
     g_memoryPack = Test::readText(g_folder + "/memory.pack");
     std::ofstream(g_folder + "/routes.json") << "{\"*\": {\"file\": \"" << g_folder << "/MaterialLibrary.pack\", \"block\": 1048576}}";
 
-    FILE* server = ::popen(("/usr/bin/python3 " OSTREL_DOWNLOAD_SERVER " '" + g_folder + "' '" + g_folder + "/good.pem' '" +
-                            g_folder + "/good.key'").c_str(),
-                           "w");
-    const std::string portFile = g_folder + "/port";
-    for (int i = 0; i < 1000 && !std::filesystem::exists(portFile); ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    std::ifstream portText(portFile);
-    std::string port;
-    portText >> port;
+    const Test::PortPeer server("/usr/bin/python3 " OSTREL_DOWNLOAD_SERVER " '" + g_folder + "' '" + g_folder +
+                                    "/good.pem' '" + g_folder + "/good.key'",
+                                g_folder + "/port");
+    const std::string port = std::to_string(server.port());
     const Test::ScopedEnv host("OSTREL_TEST_INSTALLER_HOST", "127.0.0.1:" + port);
     g_url = "https://127.0.0.1:" + port + "/MaterialLibrary";
 
@@ -139,8 +135,6 @@ int main(int argc, char** argv) {
     OstrelBench::RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
-    if (server)
-        ::pclose(server);
     const std::optional<double> ratio = reporter.ratio("download/curl", "download/ours");
     std::printf("\n256 MiB pack over loopback HTTPS, downloadAdditionalData (transfer, checks, mount) against "
                 "curl -s -o: throughput %.2fx of curl's (target: at least 0.8)\n",

@@ -8,6 +8,7 @@
 #include "ostrellib/io/filestream.h"
 #include "ostrellib/net/http.h"
 #include "tests/support/payload.h"
+#include "tests/support/portpeer.h"
 #include "tests/support/tempfolder.h"
 
 #include <benchmark/benchmark.h>
@@ -63,21 +64,15 @@ int main(int argc, char** argv) {
         std::ofstream(g_folder + "/payload.bin", std::ios::binary)
             .write(reinterpret_cast<const char*>(payload.data()), std::streamsize(payload.size()));
     }
-    const std::string portFile = g_folder + "/port";
-    FILE* server = ::popen(("/usr/bin/python3 " OSTREL_NET_TEST_DIR "/httpserver.py " + portFile).c_str(), "w");
-    for (int i = 0; i < 500 && !std::filesystem::exists(portFile); ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    std::ifstream portText(portFile);
-    std::string port;
-    portText >> port;
+    const Test::PortPeer server("/usr/bin/python3 " OSTREL_NET_TEST_DIR "/httpserver.py " + g_folder + "/port",
+                                g_folder + "/port");
+    const std::string port = std::to_string(server.port());
     g_url = "http://127.0.0.1:" + port + "/file" + g_folder + "/payload.bin";
 
     benchmark::Initialize(&argc, argv);
     OstrelBench::RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
-    if (server)
-        ::pclose(server);
     const std::optional<double> ratio = reporter.ratio("download/curl", "download/ours");
     std::printf("\n256 MiB over loopback, makeHttpRequestGET into forwardStreamToFile against curl -s -o: "
                 "throughput %.2fx of curl's (target: at least 0.8)\n",

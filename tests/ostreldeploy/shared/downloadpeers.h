@@ -5,6 +5,7 @@
 
 #include "tests/ostrellib/net/netpeers.h"
 #include "tests/support/filetext.h"
+#include "tests/support/portpeer.h"
 #include "tests/support/tempfolder.h"
 
 #include <gtest/gtest.h>
@@ -26,22 +27,14 @@ inline const std::string kDownloadServer = std::string(OSTRELDEPLOY_SHARED_TEST_
 class DownloadServer {
 public:
     // certificates: a folder holding good.pem and good.key (makeTestCertificates).
-    DownloadServer(const std::string& folder, const std::string& certificates) : m_folder(folder) {
-        routes(R"({"*": {"status": 404}})");
-        m_process = ::popen((kPython + " " + kDownloadServer + " " + folder + " " + certificates + "/good.pem " +
-                             certificates + "/good.key").c_str(),
-                            "w");
-        const std::string portFile = folder + "/port";
-        for (int i = 0; i < 1000 && !std::filesystem::exists(portFile); ++i)
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        port = uint16_t(std::atoi(readText(portFile).c_str()));
+    DownloadServer(const std::string& folder, const std::string& certificates)
+        : m_folder(folder),
+          m_peer(kPython + " " + kDownloadServer + " " + folder + " " + certificates + "/good.pem " + certificates +
+                     "/good.key",
+                 folder + "/port"),
+          port(m_peer.port()) {
+        routes(R"({"*": {"status": 404}})"); // read at each request, none of which has come yet
     }
-    ~DownloadServer() {
-        if (m_process)
-            ::pclose(m_process);
-    }
-    DownloadServer(const DownloadServer&) = delete;
-    DownloadServer& operator=(const DownloadServer&) = delete;
 
     // The route table as JSON (see downloadserver.py); read at every request.
     void routes(const std::string& json) const {
@@ -58,11 +51,12 @@ public:
     }
     std::string hostAndPort() const { return "127.0.0.1:" + std::to_string(port); }
 
-    uint16_t port = 0;
-
 private:
     std::string m_folder;
-    FILE* m_process = nullptr;
+    PortPeer m_peer;
+
+public:
+    const uint16_t port;
 };
 
 // Packs folder's files (path -> content) into out with the pack tool, padding.bin stored; with a

@@ -7,6 +7,7 @@
 #include "ostrellib/platform/winapi.h"
 #include "ostrellib/utility/timer.h"
 #include "tests/ostrellib/net/netpeers.h"
+#include "tests/support/portpeer.h"
 #include "tests/support/scopedenv.h"
 #include "tests/support/tempfolder.h"
 #include "tests/support/utf8.h"
@@ -31,32 +32,23 @@ namespace {
 // The server runs until its standard input closes.
 class HttpServer {
 public:
-    explicit HttpServer(const std::string& folder, const std::string& cert = {}, const std::string& key = {}) {
-        const std::string portFile = folder + "/port-" + std::to_string(++s_count);
-        std::string command = T::kPython + " " + T::kNetTestDir + "/httpserver.py " + portFile;
-        if (!cert.empty())
-            command += " " + cert + " " + key;
-        m_process = ::popen(command.c_str(), "w");
-        for (int i = 0; i < 500 && !std::filesystem::exists(portFile); ++i)
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        port = uint16_t(std::atoi(T::readText(portFile).c_str()));
-    }
-    ~HttpServer() {
-        if (m_process)
-            ::pclose(m_process);
-    }
-    HttpServer(const HttpServer&) = delete;
-    HttpServer& operator=(const HttpServer&) = delete;
+    explicit HttpServer(const std::string& folder, const std::string& cert = {}, const std::string& key = {})
+        : m_portFile(folder + "/port-" + std::to_string(++s_count)),
+          m_peer(T::kPython + " " + T::kNetTestDir + "/httpserver.py " + m_portFile + (cert.empty() ? "" : " " + cert + " " + key),
+                 m_portFile),
+          port(m_peer.port()) {}
 
     String url(const std::string& path, const char* host = "127.0.0.1", const char* scheme = "http") const {
         return String::fromUtf8((std::string(scheme) + "://" + host + ":" + std::to_string(port) + path).c_str());
     }
 
-    uint16_t port = 0;
-
 private:
     static inline int s_count = 0;
-    FILE* m_process = nullptr;
+    std::string m_portFile;
+    T::PortPeer m_peer;
+
+public:
+    const uint16_t port;
 };
 
 std::string readAll(HttpInputStream& stream) {
