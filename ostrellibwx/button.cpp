@@ -103,13 +103,19 @@ void Button::setToggled(bool on) {
     Refresh(true);
 }
 
-void Button::onMouseDown(wxMouseEvent&) {
+bool Button::beginPress() {
     if (!state.has(SkorvaBorderState::ENABLED))
-        return;
+        return false;
     SetBackgroundColour(colourOf(skin.pressedBackground));
     pressed = true;
     if (!HasCapture())
         CaptureMouse();
+    return true;
+}
+
+void Button::onMouseDown(wxMouseEvent&) {
+    if (!beginPress())
+        return;
     if (!m_captureWatch.IsRunning())
         m_captureWatch.Start(50);
     Refresh(true);

@@ -61,6 +61,8 @@ protected:
     // Paint events reach onButtonPaint ahead of the framed panel's own painter, which was bound
     // first and would take them.
     bool TryBefore(wxEvent& event) override;
+    // An enabled button turns pressed and takes the mouse; false while disabled.
+    bool beginPress();
     void endPress();
 
     wxString label;

@@ -76,12 +76,8 @@ void DropdownButton::setText(int index, const String& text) {
 }
 
 void DropdownButton::onMouseDown(wxMouseEvent&) {
-    if (!state.has(SkorvaBorderState::ENABLED))
+    if (!beginPress())
         return;
-    SetBackgroundColour(colourOf(skin.pressedBackground));
-    pressed = true;
-    if (!HasCapture())
-        CaptureMouse();
     longPressTimer.StartOnce(kLongPress);
     hoveredWindow = this;
     Refresh(true);
