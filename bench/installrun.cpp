@@ -60,18 +60,7 @@ void prepare() {
 }
 
 void untar(benchmark::State& state) {
-    const std::string out = g_work + "/tar-out";
-    double best = HUGE_VAL;
-    for (auto _ : state) {
-        fs::remove_all(out);
-        fs::create_directories(out);
-        const double seconds =
-            OstrelBench::timedShell("tar -xzf " + quoted(g_work + "/tree.tar.gz") + " -C " + quoted(out));
-        state.SetIterationTime(seconds);
-        best = std::min(best, seconds);
-    }
-    state.counters["best"] = best;
-    fs::remove_all(out);
+    OstrelBench::timeIntoEmptyFolder(state, "tar -xzf " + quoted(g_work + "/tree.tar.gz") + " -C", g_work + "/tar-out");
 }
 
 void install(benchmark::State& state) {

@@ -122,17 +122,7 @@ void mountPack(benchmark::State& state, bool fromMemory) {
 }
 
 void extract(benchmark::State& state, const std::string& command) {
-    const std::string out = g_work + "/out";
-    double best = HUGE_VAL;
-    for (auto _ : state) {
-        fs::remove_all(out);
-        fs::create_directories(out);
-        const double seconds = OstrelBench::timedShell(command + " " + out);
-        state.SetIterationTime(seconds);
-        best = std::min(best, seconds);
-    }
-    setBest(state, best);
-    fs::remove_all(out);
+    OstrelBench::timeIntoEmptyFolder(state, command, g_work + "/out");
 }
 
 void printRatios(const OstrelBench::RatioReporter& reporter, std::vector<std::string> names) {

@@ -12,8 +12,6 @@
 #include "ostrellib/thread/mainthread.h"
 
 #include <atomic>
-#include <cstdio>
-#include <string>
 
 #include <wx/sizer.h>
 #include <wx/statbmp.h>
@@ -76,20 +74,6 @@ bool holds(MessageDialogControls controls, const MessageDialogControl& control) 
             return true;
     }
     return false;
-}
-
-// The box nobody sees, in the form of the library's other unanswered boxes: one write of title,
-// ": ", text and a line end.
-void writeUnanswered(const String& title, const String& text) {
-    std::string line;
-    if (!title.isEmpty())
-        line += title.toUtf8().get();
-    line += ": ";
-    if (!text.isEmpty())
-        line += text.toUtf8().get();
-    line += '\n';
-    std::fwrite(line.data(), 1, line.size(), stderr);
-    std::fflush(stderr);
 }
 
 // The dialog's icon: none for NONE and for values outside the table.
@@ -275,7 +259,7 @@ int showMessageDialogImpl(WindowHandle owner, const String& title, const String&
             throwStop(kStopSource, 303);
     }
     if (WinApi::nobodyAnswers()) {
-        writeUnanswered(title, expandMessageTabs(text));
+        WinApi::writeUnansweredBox(title, expandMessageTabs(text));
         return unattendedMessageAnswer(all);
     }
     MessageDialog dialog(owner, title, text, icon, all);

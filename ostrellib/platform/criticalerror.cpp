@@ -2,23 +2,12 @@
 
 #include "ostrellib/platform/userpresence.h"
 
-#include <cstdio>
-#include <string>
 #include <wx/msgdlg.h>
 
 namespace Ostrel {
 
 void showCriticalErrorMessage(const String& caption, const String& text) {
-    // One write, so that the line stays whole beside other threads' output.
-    std::string line;
-    if (!caption.isEmpty())
-        line += caption.toUtf8().get();
-    line += ": ";
-    if (!text.isEmpty())
-        line += text.toUtf8().get();
-    line += '\n';
-    std::fwrite(line.data(), 1, line.size(), stderr);
-    std::fflush(stderr);
+    WinApi::writeUnansweredBox(caption, text);
     // The box only where somebody can answer it: GTK is not touched off the main thread.
     if (WinApi::nobodyAnswers())
         return;

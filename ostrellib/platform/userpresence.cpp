@@ -6,6 +6,8 @@
 #include "ostrellib/thread/mainthread.h"
 
 #include <atomic>
+#include <cstdio>
+#include <string>
 #include <glib.h>
 #include <wx/app.h>
 
@@ -43,6 +45,18 @@ void flushGui() {
     // At least one turn: each one flushes the connection to the display before it looks for events.
     for (int turns = 0; runGuiIteration() && turns < 100; ++turns) {
     }
+}
+
+void writeUnansweredBox(const String& title, const String& text) {
+    std::string line;
+    if (!title.isEmpty())
+        line += title.toUtf8().get();
+    line += ": ";
+    if (!text.isEmpty())
+        line += text.toUtf8().get();
+    line += '\n';
+    std::fwrite(line.data(), 1, line.size(), stderr);
+    std::fflush(stderr);
 }
 
 } // namespace Ostrel::WinApi

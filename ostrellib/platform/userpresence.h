@@ -10,6 +10,7 @@
 // runs unattended and has set the no-user switch (also with a display).
 
 #include "ostrellib/common/api.h"
+#include "ostrellib/containers/string.h"
 
 namespace Ostrel::WinApi {
 
@@ -26,6 +27,10 @@ OSTRELLIB_API bool nobodyAnswers();
 // On the main thread with the GUI running: dispatches one pending event of the GUI's main loop
 // without waiting; false when none was pending (or there is no GUI here).
 OSTRELLIB_API bool runGuiIteration();
+
+// What a message box that nobody answers shows here: the title, ": ", the text and a line end on
+// standard error, in one write, so that the line stays whole beside other threads' output.
+OSTRELLIB_API void writeUnansweredBox(const String& title, const String& text);
 
 // Runs the GUI's pending events, which sends what it still holds for the display (a window that
 // was just hidden stays on the screen until then). Nothing without a GUI here.
