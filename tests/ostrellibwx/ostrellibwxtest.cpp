@@ -21,9 +21,6 @@
 #include <wx/image.h>
 #include <wx/socket.h>
 
-// GTK's libraries keep caches of their own at exit; tests/lsan.supp names them.
-extern "C" const char* __lsan_default_options() { return "suppressions=" OSTREL_LSAN_SUPPRESSIONS; }
-
 using namespace Ostrel;
 using Ostrel::Test::ScopedEnv;
 using testing::internal::CaptureStderr;

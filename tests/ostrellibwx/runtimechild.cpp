@@ -24,26 +24,6 @@
 using namespace Ostrel;
 using Clock = std::chrono::steady_clock;
 
-#if defined(__SANITIZE_ADDRESS__)
-// GTK's libraries keep caches of their own at exit; tests/lsan.supp names them.
-extern "C" const char* __lsan_default_options() { return "suppressions=" OSTREL_LSAN_SUPPRESSIONS; }
-#endif
-
-#if defined(__SANITIZE_THREAD__)
-// GLib, GIO, GTK, Pango and fontconfig are not instrumented: their own locks and atomics (Pango's
-// font-loading thread) are invisible to ThreadSanitizer, which then reports their memory.
-extern "C" const char* __tsan_default_suppressions() {
-    return "race:libglib-2.0.so\n"
-           "race:libfontconfig.so\n"
-           "race:libpango-1.0.so\n"
-           "race:libpangoft2-1.0.so\n"
-           "race:libgio-2.0.so\n"
-           "race:libgobject-2.0.so\n"
-           "race:libgtk-3.so\n"
-           "race:libgdk-3.so\n";
-}
-#endif
-
 namespace {
 
 void say(const std::string& line) {

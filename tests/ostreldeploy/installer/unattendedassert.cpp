@@ -12,9 +12,6 @@
 
 #include <cstdio>
 
-// GTK's libraries keep caches of their own at exit; tests/lsan.supp names them.
-extern "C" const char* __lsan_default_options() { return "suppressions=" OSTREL_LSAN_SUPPRESSIONS; }
-
 int main() {
     Ostrel::Lib::startup();
     Ostrel::LibWx::startup(Ostrel::LibWx::ApplicationType(1));

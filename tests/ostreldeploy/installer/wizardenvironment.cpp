@@ -2,28 +2,6 @@
 
 #include "tests/support/guisession.h"
 
-#if defined(__SANITIZE_ADDRESS__)
-// GTK's libraries keep caches of their own at exit; tests/lsan.supp names them.
-extern "C" const char* __lsan_default_options() { return "suppressions=" OSTREL_LSAN_SUPPRESSIONS; }
-#endif
-
-#if defined(__SANITIZE_THREAD__)
-// Debian's GLib, GTK's font stack and OpenImageIO are not instrumented: their own locks, atomics and
-// worker pools are invisible to ThreadSanitizer, which then reports their memory and lock order.
-extern "C" const char* __tsan_default_suppressions() {
-    return "race:libglib-2.0.so\n"
-           "race:libgio-2.0.so\n"
-           "race:libgobject-2.0.so\n"
-           "race:libfontconfig.so\n"
-           "race:libpango-1.0.so\n"
-           "race:libpangoft2-1.0.so\n"
-           "race:libharfbuzz.so\n"
-           "race:libOpenImageIO_Util.so\n"
-           "deadlock:libglib-2.0.so\n"
-           "deadlock:libgobject-2.0.so\n";
-}
-#endif
-
 namespace {
 [[maybe_unused]] testing::Environment* const s_gui =
     testing::AddGlobalTestEnvironment(new Ostrel::Test::GuiSession(1024, 768));

@@ -25,10 +25,6 @@ using namespace Ostrel;
 using Clock = std::chrono::steady_clock;
 using Ms = std::chrono::milliseconds;
 
-#if defined(__SANITIZE_ADDRESS__) && defined(OSTREL_TIMER_GUI)
-extern "C" const char* __lsan_default_options() { return "suppressions=" OSTREL_LSAN_SUPPRESSIONS; }
-#endif
-
 namespace {
 
 class Loop : public testing::Environment {

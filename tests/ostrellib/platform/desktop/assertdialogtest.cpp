@@ -22,11 +22,6 @@ using namespace Ostrel;
 using namespace Ostrel::Test;
 using testing::HasSubstr;
 
-#if defined(__SANITIZE_ADDRESS__)
-// GTK's libraries keep caches of their own at exit; tests/lsan.supp names them.
-extern "C" const char* __lsan_default_options() { return "suppressions=" OSTREL_LSAN_SUPPRESSIONS; }
-#endif
-
 namespace {
 
 const std::string kTitle = "Ostrel Assert dialog";
