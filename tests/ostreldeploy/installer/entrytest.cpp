@@ -1,4 +1,5 @@
 #include "tests/ostreldeploy/installer/setupprocess.h"
+#include "tests/support/packtool.h"
 #include "tests/support/command.h"
 #include "tests/support/filetext.h"
 #include "tests/support/tempfolder.h"
@@ -85,9 +86,7 @@ std::string quoted(const std::string& text) { return "'" + text + "'"; }
 // A pack of one file made by the pack tool; raw recipes make damaged ones.
 void makePack(const TempFolder& work, const std::string& pack) {
     Ostrel::Test::writeText(work / "tree/license.txt", "licence");
-    ASSERT_EQ(Ostrel::Test::runCommand(std::string(OSTREL_PACK_TOOL) + " create " + quoted(pack) + " " +
-                                       quoted(work / "tree") + " > /dev/null"),
-              0);
+    ASSERT_EQ(Ostrel::Test::packFolder(pack, work / "tree"), 0);
 }
 
 // A copy of the setup program in a folder of its own, where a pack can lie beside it; the program

@@ -5,6 +5,7 @@
 // and runs killed midway.
 
 #include "tests/ostreldeploy/installer/setupprocess.h"
+#include "tests/support/packtool.h"
 #include "tests/support/command.h"
 #include "tests/support/filetext.h"
 #include "tests/support/programnames.h"
@@ -313,9 +314,7 @@ TEST_F(Unattended, ExitCodesFollowTheRunsLevel) {
         fs::copy(std::string(OSTREL_DEMO_TREE) + "/setup", tree / "setup", fs::copy_options::recursive);
         fs::remove(tree / "setup/OstrelMax_Release-2017.dll");
         fs::remove(work / "OstrelPluginSetupResource.pack");
-        ASSERT_EQ(runCommand(std::string(OSTREL_PACK_TOOL) + " create " + quoted(work / "OstrelPluginSetupResource.pack") +
-                             " " + quoted(tree / "setup") + " --seed 1 > /dev/null"),
-                  0);
+        ASSERT_EQ(Ostrel::Test::packFolder(work / "OstrelPluginSetupResource.pack", tree / "setup", "--seed 1"), 0);
         const Outcome run = setup.run({"--acceptEulaAndAutoInstall"});
         EXPECT_EQ(run.exitCode, 1);
         EXPECT_THAT(run.err, testing::EndsWith("\nInstallation of some of the components has failed"));

@@ -3,6 +3,7 @@
 // error box of a damaged database before the wizard. The windows are found and answered with
 // xdotool (real keys and clicks through XTest).
 
+#include "tests/support/packtool.h"
 #include "tests/support/command.h"
 #include "tests/support/filetext.h"
 #include "tests/support/tempfolder.h"
@@ -192,10 +193,7 @@ TEST_F(WizardProcess, AMissingPackOrOneWithoutTheWizardsFilesIsTheCriticalErrorB
         if (packWithoutPictures) {
             TempFolder tree;
             Ostrel::Test::writeText(tree / "license.txt", "licence");
-            ASSERT_EQ(runCommand(std::string(OSTREL_PACK_TOOL) + " create " +
-                                 quote(m_work / "OstrelPluginSetupResource.pack") + " " + quote(tree.path()) +
-                                 " > /dev/null"),
-                      0);
+            ASSERT_EQ(Ostrel::Test::packFolder(m_work / "OstrelPluginSetupResource.pack", tree.path()), 0);
         }
         GuiSetup setup(display(), m_work.path(), m_prefix.path(), m_home.path());
         const std::vector<std::string> boxes = windowsNamed(display(), "Ostrel Installer Critical error", 1);

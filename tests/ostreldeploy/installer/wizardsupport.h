@@ -13,6 +13,7 @@
 #include "ostrellibwx/messagedialog.h"
 #include "ostrellibwx/statictext.h"
 
+#include "tests/support/packtool.h"
 #include "tests/support/command.h"
 #include "tests/support/filetext.h"
 #include "tests/support/guisession.h"
@@ -60,11 +61,8 @@ inline void writeWizardTree(const std::string& tree, const std::string& license 
 
 inline std::vector<uint8_t> makePackBytes(const TempFolder& work, const std::string& tree) {
     const std::string pack = work / "data.pack";
-    EXPECT_EQ(runCommand(std::string(OSTREL_PACK_TOOL) + " create " + quotedPath(pack) + " " + quotedPath(tree) +
-                         " --seed 1 > /dev/null"),
-              0);
-    const std::string bytes = readText(pack);
-    return std::vector<uint8_t>(bytes.begin(), bytes.end());
+    EXPECT_EQ(packFolder(pack, tree, "--seed 1"), 0);
+    return packBytes(pack);
 }
 
 // A component of the test: installs nothing unless told, reports the prerequisites it is given.

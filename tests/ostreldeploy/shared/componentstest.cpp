@@ -17,6 +17,7 @@
 #include "ostrellib/io/standardpaths.h"
 #include "ostrellib/platform/registry.h"
 #include "tests/ostreldeploy/shared/namedprocess.h"
+#include "tests/support/packtool.h"
 #include "tests/support/capture.h"
 #include "tests/support/command.h"
 #include "tests/support/filetext.h"
@@ -103,13 +104,9 @@ public:
         Ostrel::Test::writeText(m_folder / "materials/materials/metal/steel.mat", "steel");
         Ostrel::Test::writeText(m_folder / "materials/materials/wood.mat", "wood");
         Ostrel::Test::writeText(m_folder / "optix/optix/denoiser/weights.bin", "weights");
-        EXPECT_EQ(runCommand(std::string(OSTREL_PACK_TOOL) + " create '" + pack() + "' '" + m_folder / "tree" + "'"), 0);
-        EXPECT_EQ(runCommand(std::string(OSTREL_PACK_TOOL) + " create '" + m_folder / "MaterialLibrary" + "' '" +
-                             m_folder / "materials" + "'"),
-                  0);
-        EXPECT_EQ(runCommand(std::string(OSTREL_PACK_TOOL) + " create '" + m_folder / "NvidiaAiDenoiser" + "' '" +
-                             m_folder / "optix" + "'"),
-                  0);
+        EXPECT_EQ(Ostrel::Test::packFolder(pack(), m_folder / "tree"), 0);
+        EXPECT_EQ(Ostrel::Test::packFolder(m_folder / "MaterialLibrary", m_folder / "materials"), 0);
+        EXPECT_EQ(Ostrel::Test::packFolder(m_folder / "NvidiaAiDenoiser", m_folder / "optix"), 0);
         m_packBytes = readText(pack());
     }
     // Read once, so that a child running as another user needs no access to the folder.

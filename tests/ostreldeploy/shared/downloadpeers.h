@@ -4,6 +4,7 @@
 // the machine prefix trusts) and packs made by the pack tool of this build.
 
 #include "tests/ostrellib/net/netpeers.h"
+#include "tests/support/packtool.h"
 #include "tests/support/filetext.h"
 #include "tests/support/portpeer.h"
 #include "tests/support/tempfolder.h"
@@ -69,9 +70,7 @@ inline int64_t makePack(const std::string& out, const std::map<std::string, std:
     for (int attempt = 0; attempt < 8; ++attempt) {
         if (size > 0)
             writeText(source / "padding.bin", std::string(size_t(padding), 'p'));
-        const std::string command = std::string(OSTREL_PACK_TOOL) + " create '" + out + "' '" + source.path() +
-                                    "' --seed 7 --store-ext bin > /dev/null 2>&1";
-        if (runCommand(command) != 0)
+        if (packFolder(out, source.path(), "--seed 7 --store-ext bin") != 0)
             return -1;
         const int64_t made = int64_t(std::filesystem::file_size(out));
         if (size <= 0 || made == size)

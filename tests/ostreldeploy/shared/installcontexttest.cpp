@@ -15,6 +15,7 @@
 #include "ostrellib/platform/registry.h"
 #include "tests/ostreldeploy/shared/databaselines.h"
 #include "tests/ostreldeploy/shared/shownlogger.h"
+#include "tests/support/packtool.h"
 #include "tests/support/command.h"
 #include "tests/support/filetext.h"
 #include "tests/support/scopedenv.h"
@@ -47,8 +48,6 @@ using Ostrel::Test::utf8;
 using Ostrel::Test::writeText;
 using testing::ElementsAre;
 using testing::IsEmpty;
-
-std::string quoted(const std::string& text) { return "'" + text + "'"; }
 
 const char* const kBase[] = {"dependencies/OstrelWxWidgets-3.1.0-v141-Release.dll",
                              "dependencies/OstrelOpenImageIO-1.8.10-v141-Release.dll", "OstrelLib_Release.dll",
@@ -83,9 +82,7 @@ protected:
     }
 
     void makePack(const std::string& tree, const std::string& pack) {
-        ASSERT_EQ(runCommand(std::string(OSTREL_PACK_TOOL) + " create " + quoted(pack) + " " + quoted(m_work / tree) +
-                             " --seed 11 > /dev/null"),
-                  0);
+        ASSERT_EQ(Ostrel::Test::packFolder(pack, m_work / tree, "--seed 11"), 0);
     }
 
     std::string host(const std::string& drivePath) const { return m_prefix.driveC() + drivePath.substr(2); }

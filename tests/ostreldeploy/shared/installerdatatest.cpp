@@ -3,6 +3,7 @@
 #include "ostrellib/common/exception.h"
 #include "ostrellib/io/filesystem.h"
 
+#include "tests/support/packtool.h"
 #include "tests/support/command.h"
 #include "tests/support/filetext.h"
 #include "tests/support/programnames.h"
@@ -76,9 +77,7 @@ protected:
     }
 
     void makePack(const std::string& tree, const std::string& pack) {
-        ASSERT_EQ(runCommand(std::string(OSTREL_PACK_TOOL) + " create " + quoted(pack) + " " + quoted(m_work / tree) +
-                             " --seed 7 > /dev/null"),
-                  0);
+        ASSERT_EQ(Ostrel::Test::packFolder(pack, m_work / tree, "--seed 7"), 0);
     }
 
     ArrayView<const uint8_t> memory() const { return ArrayView<const uint8_t>(m_memory.data(), int64_t(m_memory.size())); }

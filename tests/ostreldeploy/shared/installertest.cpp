@@ -11,6 +11,7 @@
 #include "ostrellib/platform/registry.h"
 #include "ostrellib/version.h"
 
+#include "tests/support/packtool.h"
 #include "tests/support/capture.h"
 #include "tests/support/command.h"
 #include "tests/support/filetext.h"
@@ -38,8 +39,6 @@ using Ostrel::Test::utf8;
 using Ostrel::Test::writeText;
 
 namespace {
-
-std::string quoted(const std::string& text) { return "'" + text + "'"; }
 
 // Remembers every message instead of showing it.
 class RecordingInterface : public DeploymentUserInterface {
@@ -83,11 +82,8 @@ protected:
         }
         ASSERT_EQ(std::rename((hive + ".new").c_str(), hive.c_str()), 0);
         writeText(m_work / "tree/license.txt", "licence");
-        ASSERT_EQ(runCommand(std::string(OSTREL_PACK_TOOL) + " create " + quoted(m_work / "data.pack") + " " +
-                             quoted(m_work / "tree") + " --seed 1 > /dev/null"),
-                  0);
-        const std::string bytes = readText(m_work / "data.pack");
-        m_pack.assign(bytes.begin(), bytes.end());
+        ASSERT_EQ(Ostrel::Test::packFolder(m_work / "data.pack", m_work / "tree", "--seed 1"), 0);
+        m_pack = Ostrel::Test::packBytes(m_work / "data.pack");
         m_data = std::make_unique<InstallerData>(ArrayView<const uint8_t>(m_pack.data(), int64_t(m_pack.size())));
     }
 

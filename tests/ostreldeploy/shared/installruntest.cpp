@@ -13,6 +13,7 @@
 #include "ostrellib/thread/mainthread.h"
 
 #include "tests/ostreldeploy/shared/shownlogger.h"
+#include "tests/support/packtool.h"
 #include "tests/support/command.h"
 #include "tests/support/filetext.h"
 #include "tests/support/tempfolder.h"
@@ -128,8 +129,6 @@ public:
     std::vector<std::string> messages;
 };
 
-std::string quoted(const std::string& text) { return "'" + text + "'"; }
-
 // Lines the logger showed, joined as the console shows them.
 std::string text(const Shown& shown) {
     std::string all;
@@ -152,11 +151,8 @@ protected:
     }
 
     void makePack() {
-        ASSERT_EQ(runCommand(std::string(OSTREL_PACK_TOOL) + " create " + quoted(m_work / "data.pack") + " " +
-                             quoted(m_work / "tree") + " --seed 1 > /dev/null"),
-                  0);
-        const std::string bytes = readText(m_work / "data.pack");
-        m_pack.assign(bytes.begin(), bytes.end());
+        ASSERT_EQ(Ostrel::Test::packFolder(m_work / "data.pack", m_work / "tree", "--seed 1"), 0);
+        m_pack = Ostrel::Test::packBytes(m_work / "data.pack");
         m_data = std::make_unique<InstallerData>(ArrayView<const uint8_t>(m_pack.data(), int64_t(m_pack.size())));
     }
 

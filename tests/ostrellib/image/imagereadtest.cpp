@@ -11,6 +11,7 @@
 #include "ostrellib/io/path.h"
 
 #include "tests/ostrellib/image/imagepeers.h"
+#include "tests/support/packtool.h"
 #include "tests/support/tempfolder.h"
 
 #include <OpenImageIO/imageio.h>
@@ -133,9 +134,7 @@ TEST(ImageReading, EveryReadableFormatFromEverySource) {
     const std::vector<uint8_t> pattern = fileBytes(fx / "pattern.rgb");
     TempFolder work;
     const std::string packed = work / "images.pack";
-    ASSERT_EQ(runCommand(std::string(OSTREL_PACK_TOOL) + " create " + quoted(packed) + " " + quoted(fx.folder()) +
-                         " --store-ext none > /dev/null"),
-              0);
+    ASSERT_EQ(Ostrel::Test::packFolder(packed, fx.folder(), "--store-ext none"), 0);
     PackFileVfs pack(P(packed));
     for (const Readable& row : kReadable) {
         SCOPED_TRACE(row.file);
