@@ -121,6 +121,7 @@ public:
             self.m_sync(self.m_connection, 0);
         }
     }
+    static void moveTo(const wxPoint& point) { moveTo(point.x, point.y); }
     // Buttons 1 left, 2 middle, 3 right, 4 and 5 the wheel up and down.
     static void button(int number, bool down) {
         XTest& self = instance();
@@ -158,6 +159,12 @@ private:
     int (*m_motion)(Display*, int, int, int, unsigned long) = nullptr;
     int (*m_button)(Display*, unsigned, int, unsigned long) = nullptr;
 };
+
+// The GUI and XTest input: a test of real pointer input skips without either.
+#define REQUIRE_XTEST()                                                                           \
+    REQUIRE_GUI();                                                                                \
+    if (!::Ostrel::Test::XTest::available())                                                      \
+    GTEST_SKIP() << "no XTest"
 
 // The screen's pixels in the rectangle, read from the X server's root window through GDK (loaded
 // with the GUI; wxWidgets' screen context may give an old picture), after the loop has sent what it

@@ -100,7 +100,7 @@ TEST(WizardInstall, RealClicksInstallWhatTheUnattendedSetupInstallsOnATwinMachin
     // the wheel scrolls the content down to the tick box
     // over the heading, away from the licence text (which scrolls itself)
     const wxPoint heading = window->content->GetScreenPosition() + wxPoint(300, 5);
-    XTest::moveTo(heading.x, heading.y);
+    XTest::moveTo(heading);
     for (int i = 0; i < 10; ++i) {
         XTest::click(5);
         turnLoopFor(std::chrono::milliseconds(20));

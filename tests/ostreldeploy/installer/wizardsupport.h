@@ -157,7 +157,7 @@ inline wxPoint screenCentre(wxWindow* window) {
 // A real click in the middle of the window.
 inline void clickOn(wxWindow* window) {
     const wxPoint centre = screenCentre(window);
-    XTest::moveTo(centre.x, centre.y);
+    XTest::moveTo(centre);
     turnLoopFor(std::chrono::milliseconds(30));
     XTest::button(1, true);
     turnLoopFor(std::chrono::milliseconds(30));

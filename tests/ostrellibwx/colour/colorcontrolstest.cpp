@@ -18,7 +18,7 @@ namespace {
 
 void moveTo(const wxWindow* window, wxPoint client) {
     const wxPoint at = window->ClientToScreen(client);
-    XTest::moveTo(at.x, at.y);
+    XTest::moveTo(at);
     turnLoopFor(std::chrono::milliseconds(50));
 }
 void button(bool down) {

@@ -47,7 +47,7 @@ struct Buttons {
 
 void clickOn(const wxWindow* window) {
     const wxPoint at = window->ClientToScreen(centreOf(window));
-    XTest::moveTo(at.x, at.y);
+    XTest::moveTo(at);
     XTest::click();
 }
 

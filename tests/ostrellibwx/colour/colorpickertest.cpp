@@ -58,7 +58,7 @@ struct Recorder {
 
 void clickOn(const wxWindow* window, wxPoint client) {
     const wxPoint at = window->ClientToScreen(client);
-    XTest::moveTo(at.x, at.y);
+    XTest::moveTo(at);
     XTest::click();
 }
 void clickOn(const wxWindow* window) { clickOn(window, centreOf(window)); }
@@ -178,7 +178,7 @@ TEST(ColorPicker, DragsResetAndPicksAreBracketed) {
 
     // A drag on the plane.
     const wxPoint from = picker.getPlane()->ClientToScreen(wxPoint(30, 30));
-    XTest::moveTo(from.x, from.y);
+    XTest::moveTo(from);
     XTest::button(1, true);
     turnLoopFor(std::chrono::milliseconds(60));
     XTest::moveTo(from.x + 20, from.y + 10);
@@ -203,7 +203,7 @@ TEST(ColorPicker, DragsResetAndPicksAreBracketed) {
     r.events.clear();
     Wx::Spinner* spinner = picker.getRow(ColorPicker::GREEN)->getSpinner();
     const wxPoint arrow = spinner->ClientToScreen(wxPoint(spinner->GetClientSize().x - 4, 3));
-    XTest::moveTo(arrow.x, arrow.y);
+    XTest::moveTo(arrow);
     XTest::click();
     turnLoopFor(std::chrono::milliseconds(100));
     ASSERT_FALSE(r.changes().empty());

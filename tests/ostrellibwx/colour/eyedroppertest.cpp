@@ -81,7 +81,7 @@ struct DropperFixture {
     }
     void pressAndMoveOntoThePatch() {
         const wxPoint at = dropper->ClientToScreen(centreOf(dropper));
-        XTest::moveTo(at.x, at.y);
+        XTest::moveTo(at);
         XTest::button(1, true);
         turnLoopFor(std::chrono::milliseconds(80));
         XTest::moveTo(kPatchAt.x + 20, kPatchAt.y + 25);
@@ -175,7 +175,7 @@ TEST(EyeDropper, TheDialogsInversePickerTintsBackToWhite) {
     turnLoopFor(std::chrono::milliseconds(200));
     Wx::EyeDropperButton* inverse = picker.getEyeDropper(true);
     const wxPoint at = inverse->ClientToScreen(centreOf(inverse));
-    XTest::moveTo(at.x, at.y);
+    XTest::moveTo(at);
     XTest::button(1, true);
     turnLoopFor(std::chrono::milliseconds(80));
     XTest::moveTo(kPatchAt.x + 30, kPatchAt.y + 30);

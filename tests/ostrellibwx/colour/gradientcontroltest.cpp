@@ -52,7 +52,7 @@ struct GradientFixture {
 };
 
 void moveTo(wxPoint p) {
-    XTest::moveTo(p.x, p.y);
+    XTest::moveTo(p);
     turnLoopFor(std::chrono::milliseconds(60));
 }
 void button(bool down) {
@@ -126,12 +126,12 @@ TEST(GradientControl, ADoubleClickOnTheBandAddsTheBlendedStopAndCancelRemovesIt)
         [&] {
             Wx::Button* cancel = f.control->getPicker()->getCancelButton();
             const wxPoint at = cancel->ClientToScreen(centreOf(cancel));
-            XTest::moveTo(at.x, at.y);
+            XTest::moveTo(at);
             XTest::click();
         },
     });
     const wxPoint at = f.control->ClientToScreen(wxPoint(x, 5));
-    XTest::moveTo(at.x, at.y);
+    XTest::moveTo(at);
     XTest::click();
     XTest::click();
     EXPECT_TRUE(waitFor([&] { return driver.finished() && modalDialog() == nullptr; }, std::chrono::seconds(10)));
@@ -154,7 +154,7 @@ TEST(GradientControl, CancellingARecolourGivesBackTheExactStopAlsoWhenClosedByTh
     auto typeHexAndReturn = [&](const char* text) {
         Wx::TextControl* field = picker->getHexField()->getTextField();
         const wxPoint at = field->ClientToScreen(centreOf(field));
-        XTest::moveTo(at.x, at.y);
+        XTest::moveTo(at);
         XTest::click();
         turnLoopFor(std::chrono::milliseconds(100));
         field->SelectAll();
@@ -167,7 +167,7 @@ TEST(GradientControl, CancellingARecolourGivesBackTheExactStopAlsoWhenClosedByTh
     size_t reportsWhileOpen = 99;
     auto openOn = [&](int stop) {
         const wxPoint at = f.marker(stop);
-        XTest::moveTo(at.x, at.y);
+        XTest::moveTo(at);
         XTest::click();
         XTest::click();
     };
@@ -177,7 +177,7 @@ TEST(GradientControl, CancellingARecolourGivesBackTheExactStopAlsoWhenClosedByTh
                             [&] {
                                 Wx::Button* ok = picker->getAcceptButton();
                                 const wxPoint at = ok->ClientToScreen(centreOf(ok));
-                                XTest::moveTo(at.x, at.y);
+                                XTest::moveTo(at);
                                 XTest::click();
                             }});
         openOn(1);
@@ -207,7 +207,7 @@ TEST(GradientControl, ARightClickRemovesEvenTheOnlyStopAndTheEmptyGradientPaints
     REQUIRE_GUI();
     GradientFixture f(0.0f, 1.0f, {{Hsv(30, 1, 1), 0.5f}});
     const wxPoint at = f.marker(0);
-    XTest::moveTo(at.x, at.y);
+    XTest::moveTo(at);
     XTest::click(3);
     EXPECT_TRUE(waitFor([&] { return !f.reports.empty(); }));
     ASSERT_EQ(f.reports.size(), 1u);

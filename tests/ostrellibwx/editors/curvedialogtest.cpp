@@ -92,7 +92,7 @@ struct Fixture {
     }
     ColorCurve curves() const { return dialog->getPanel()->getCurrentCurves(); }
     static void moveTo(wxPoint p) {
-        XTest::moveTo(p.x, p.y);
+        XTest::moveTo(p);
         turnLoopFor(std::chrono::milliseconds(40));
     }
     static void button(bool down) {

@@ -77,7 +77,7 @@ struct Fixture {
     wxPoint screen(int x, int y) const { return panel->ClientToScreen(wxPoint(x, y)); }
     void moveTo(int x, int y) {
         const wxPoint p = screen(x, y);
-        XTest::moveTo(p.x, p.y);
+        XTest::moveTo(p);
         turnLoopFor(std::chrono::milliseconds(40));
     }
     void button(int number, bool down) {

@@ -101,7 +101,7 @@ struct Fixture {
         turnLoopFor(std::chrono::milliseconds(50));
     }
     static void moveTo(wxPoint p) {
-        XTest::moveTo(p.x, p.y);
+        XTest::moveTo(p);
         turnLoopFor(std::chrono::milliseconds(40));
     }
     static void button(bool down) {

@@ -72,7 +72,7 @@ struct Fixture {
     wxRect boxRect() const { return combo->GetScreenRect(); }
     void clickBox() {
         const wxPoint centre = Ostrel::Test::screenCentreOf(combo);
-        XTest::moveTo(centre.x, centre.y);
+        XTest::moveTo(centre);
         XTest::click();
     }
     Wx::ComboBoxDropdown* list() const { return combo->getDropdown(); }
@@ -118,9 +118,7 @@ TEST(ComboBox, AListDestroyedFirstIsNotToldOfAgain) {
 }
 
 TEST(ComboBox, OpensBelowAndClosesAgain) {
-    REQUIRE_GUI();
-    if (!XTest::available())
-        GTEST_SKIP() << "no XTest";
+    REQUIRE_XTEST();
     for (const int n : {3, 30}) {
         SCOPED_TRACE(n);
         Fixture f(n);
@@ -149,9 +147,7 @@ TEST(ComboBox, OpensBelowAndClosesAgain) {
 }
 
 TEST(ComboBox, RowsHighlightUnderThePointerAndAClickSelects) {
-    REQUIRE_GUI();
-    if (!XTest::available())
-        GTEST_SKIP() << "no XTest";
+    REQUIRE_XTEST();
     Fixture f(3);
     f.clickBox();
     ASSERT_TRUE(waitFor([&f] { return f.list()->IsShownOnScreen(); }));
@@ -254,9 +250,7 @@ TEST(ComboBox, PaintsFrameArrowAndLabel) {
 }
 
 TEST(ComboBox, LosingTheFocusOutsideClosesTheList) {
-    REQUIRE_GUI();
-    if (!XTest::available())
-        GTEST_SKIP() << "no XTest";
+    REQUIRE_XTEST();
     Fixture f(3);
     auto loseFocus = [&f](wxWindow* to) {
         wxFocusEvent event(wxEVT_KILL_FOCUS, f.list()->GetId());

@@ -56,12 +56,10 @@ struct Fixture {
 } // namespace
 
 TEST(DropdownButton, AShortPressClicksTheMainButton) {
-    REQUIRE_GUI();
-    if (!XTest::available())
-        GTEST_SKIP() << "no XTest";
+    REQUIRE_XTEST();
     Fixture f(Wx::DropdownButton::PUSH);
     const wxPoint main = screenCentreOf(f.button);
-    XTest::moveTo(main.x, main.y);
+    XTest::moveTo(main);
     turnLoopFor(std::chrono::milliseconds(30));
     XTest::click();
     ASSERT_TRUE(waitFor([&f] { return f.calls.size() >= 2; }));
@@ -72,12 +70,10 @@ TEST(DropdownButton, AShortPressClicksTheMainButton) {
 }
 
 TEST(DropdownButton, AHeldPressOpensTheEntriesAndAReleaseRunsOne) {
-    REQUIRE_GUI();
-    if (!XTest::available())
-        GTEST_SKIP() << "no XTest";
+    REQUIRE_XTEST();
     Fixture f(Wx::DropdownButton::PUSH);
     const wxPoint main = screenCentreOf(f.button);
-    XTest::moveTo(main.x, main.y);
+    XTest::moveTo(main);
     turnLoopFor(std::chrono::milliseconds(30));
     XTest::button(1, true);
     turnLoopFor(std::chrono::milliseconds(100));
@@ -92,7 +88,7 @@ TEST(DropdownButton, AHeldPressOpensTheEntriesAndAReleaseRunsOne) {
     EXPECT_EQ(two.GetTopLeft(), wxPoint(buttonRect.x, one.y + 24));
 
     const wxPoint overTwo = screenCentreOf(f.button->getEntry(2));
-    XTest::moveTo(overTwo.x, overTwo.y);
+    XTest::moveTo(overTwo);
     turnLoopFor(std::chrono::milliseconds(80));
     EXPECT_EQ(pixelText(captureScreen(two), 1, 1), "0,114,188") << "the entry under the pointer";
     EXPECT_NE(pixelText(captureScreen(one), 1, 1), "0,114,188");
@@ -102,7 +98,7 @@ TEST(DropdownButton, AHeldPressOpensTheEntriesAndAReleaseRunsOne) {
     EXPECT_EQ(f.take(), (Calls{"callback 2"}));
 
     // released elsewhere: nothing
-    XTest::moveTo(main.x, main.y);
+    XTest::moveTo(main);
     XTest::button(1, true);
     ASSERT_TRUE(waitFor([&f] { return f.button->getPopup()->IsShownOnScreen(); }));
     XTest::moveTo(main.x + 150, main.y + 100);
@@ -115,16 +111,14 @@ TEST(DropdownButton, AHeldPressOpensTheEntriesAndAReleaseRunsOne) {
 }
 
 TEST(DropdownButton, SwapSelectedTradesLabelsAndActions) {
-    REQUIRE_GUI();
-    if (!XTest::available())
-        GTEST_SKIP() << "no XTest";
+    REQUIRE_XTEST();
     Fixture f(Wx::DropdownButton::SWAP_SELECTED);
     const wxPoint main = screenCentreOf(f.button);
-    XTest::moveTo(main.x, main.y);
+    XTest::moveTo(main);
     XTest::button(1, true);
     ASSERT_TRUE(waitFor([&f] { return f.button->getPopup()->IsShownOnScreen(); }));
     const wxPoint overOne = screenCentreOf(f.button->getEntry(1));
-    XTest::moveTo(overOne.x, overOne.y);
+    XTest::moveTo(overOne);
     turnLoopFor(std::chrono::milliseconds(30));
     XTest::button(1, false);
     ASSERT_TRUE(waitFor([&f] { return !f.calls.empty(); }));
@@ -133,7 +127,7 @@ TEST(DropdownButton, SwapSelectedTradesLabelsAndActions) {
     EXPECT_EQ(f.button->getEntry(1)->GetLabel(), "Main");
     EXPECT_EQ(f.button->GetId(), 71);
     EXPECT_EQ(f.button->getEntry(1)->GetId(), 72);
-    XTest::moveTo(main.x, main.y);
+    XTest::moveTo(main);
     turnLoopFor(std::chrono::milliseconds(30));
     XTest::click();
     ASSERT_TRUE(waitFor([&f] { return f.calls.size() >= 2; }));
@@ -147,12 +141,10 @@ TEST(DropdownButton, SwapSelectedTradesLabelsAndActions) {
 }
 
 TEST(DropdownButton, ACaptureLostHidesTheEntriesAndTheLateTimerDoesNothing) {
-    REQUIRE_GUI();
-    if (!XTest::available())
-        GTEST_SKIP() << "no XTest";
+    REQUIRE_XTEST();
     Fixture f(Wx::DropdownButton::PUSH);
     const wxPoint main = screenCentreOf(f.button);
-    XTest::moveTo(main.x, main.y);
+    XTest::moveTo(main);
     XTest::button(1, true);
     turnLoopFor(std::chrono::milliseconds(30));
     wxMouseCaptureLostEvent lost(f.button->GetId());
@@ -203,13 +195,11 @@ TEST(DropdownButton, ComesFromTheCoreAllocator) {
 }
 
 TEST(DropdownButton, AToggleMainButtonAndTheHoveredOutline) {
-    REQUIRE_GUI();
-    if (!XTest::available())
-        GTEST_SKIP() << "no XTest";
+    REQUIRE_XTEST();
     Fixture f(Wx::DropdownButton::TOGGLE);
     const wxPoint main = screenCentreOf(f.button);
     const wxRect r = f.button->GetScreenRect();
-    XTest::moveTo(main.x, main.y);
+    XTest::moveTo(main);
     turnLoopFor(std::chrono::milliseconds(50));
     // hovered: the triangle's outline along its long side is blue
     wxImage shot = captureScreen(r);

@@ -220,12 +220,10 @@ TEST(Spinner, NumbersThatAreNotFiniteChangeNothing) {
 }
 
 TEST(Spinner, ClickStepsAndShowsThePressedArrow) {
-    REQUIRE_GUI();
-    if (!XTest::available())
-        GTEST_SKIP() << "no XTest";
+    REQUIRE_XTEST();
     Fixture f(0.0f, 100.0f, 5.0f, 0, 2.5f);
     const wxPoint up = f.arrowCentre(true);
-    XTest::moveTo(up.x, up.y);
+    XTest::moveTo(up);
     turnLoopFor(std::chrono::milliseconds(50));
     EXPECT_EQ(pixelText(captureScreen(f.arrowRect(true)), 5, 3), "0,114,188") << "hovered";
     XTest::button(1, true);
@@ -245,7 +243,7 @@ TEST(Spinner, ClickStepsAndShowsThePressedArrow) {
 
     // a right click on an idle arrow: the default
     const wxPoint down = f.arrowCentre(false);
-    XTest::moveTo(down.x, down.y);
+    XTest::moveTo(down);
     XTest::click(3);
     ASSERT_TRUE(waitFor([&f] { return f.shown() == "5"; }));
     turnLoopFor(std::chrono::milliseconds(30));
@@ -255,12 +253,10 @@ TEST(Spinner, ClickStepsAndShowsThePressedArrow) {
 }
 
 TEST(Spinner, HoldingRepeatsAfter200ThenEvery50Milliseconds) {
-    REQUIRE_GUI();
-    if (!XTest::available())
-        GTEST_SKIP() << "no XTest";
+    REQUIRE_XTEST();
     Fixture f(0.0f, 1000.0f, 0.0f, 0, 1.0f);
     const wxPoint up = f.arrowCentre(true);
-    XTest::moveTo(up.x, up.y);
+    XTest::moveTo(up);
     turnLoopFor(std::chrono::milliseconds(30));
     const Clock::time_point pressed = Clock::now();
     XTest::button(1, true);
@@ -284,15 +280,13 @@ TEST(Spinner, HoldingRepeatsAfter200ThenEvery50Milliseconds) {
 }
 
 TEST(Spinner, DragFromThePressAndRightClickRestores) {
-    REQUIRE_GUI();
-    if (!XTest::available())
-        GTEST_SKIP() << "no XTest";
+    REQUIRE_XTEST();
     Fixture f(-1000.0f, 1000.0f, 0.0f, 0, 1.0f);
     // an earlier motion over the arrow must not count into the drag
     const wxPoint up = f.arrowCentre(true);
     XTest::moveTo(up.x, up.y + 3);
     turnLoopFor(std::chrono::milliseconds(30));
-    XTest::moveTo(up.x, up.y);
+    XTest::moveTo(up);
     turnLoopFor(std::chrono::milliseconds(30));
     XTest::button(1, true);
     turnLoopFor(std::chrono::milliseconds(30));
@@ -311,12 +305,10 @@ TEST(Spinner, DragFromThePressAndRightClickRestores) {
 }
 
 TEST(Spinner, ADragWrapsThePointerAtTheScreensEdges) {
-    REQUIRE_GUI();
-    if (!XTest::available())
-        GTEST_SKIP() << "no XTest";
+    REQUIRE_XTEST();
     Fixture f(-100000.0f, 100000.0f, 0.0f, 0, 1.0f);
     const wxPoint up = f.arrowCentre(true);
-    XTest::moveTo(up.x, up.y);
+    XTest::moveTo(up);
     turnLoopFor(std::chrono::milliseconds(30));
     XTest::button(1, true);
     turnLoopFor(std::chrono::milliseconds(30));
