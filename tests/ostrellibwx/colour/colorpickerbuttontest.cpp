@@ -45,12 +45,6 @@ struct Buttons {
     }
 };
 
-void clickOn(const wxWindow* window) {
-    const wxPoint at = window->ClientToScreen(centreOf(window));
-    XTest::moveTo(at);
-    XTest::click();
-}
-
 // Runs the action on the open picker; a failure when none is open.
 void withPicker(const std::function<void(Wx::ColorPicker&)>& action) {
     if (auto* picker = dynamic_cast<Wx::ColorPicker*>(modalDialog()))
@@ -106,12 +100,7 @@ TEST(ColorPickerButton, ItsDialogPreviewsCancelRestoresAndTheNextOpensWhereTheLa
                        },
                        [&] {
                            withPicker([](Wx::ColorPicker& picker) {
-                               wxTextCtrl* field = picker.getHexField()->getTextField();
-                               clickOn(field);
-                               turnLoopFor(std::chrono::milliseconds(80));
-                               field->SelectAll();
-                               wxUIActionSimulator().Text("FF0000");
-                               wxUIActionSimulator().Char(WXK_RETURN);
+                               typeInto(picker.getHexField()->getTextField(), "FF0000", true);
                            });
                        },
                        [&] {
@@ -136,12 +125,7 @@ TEST(ColorPickerButton, ItsDialogPreviewsCancelRestoresAndTheNextOpensWhereTheLa
                         },
                         [&] {
                             withPicker([](Wx::ColorPicker& picker) {
-                                wxTextCtrl* field = picker.getHexField()->getTextField();
-                                clickOn(field);
-                                turnLoopFor(std::chrono::milliseconds(80));
-                                field->SelectAll();
-                                wxUIActionSimulator().Text("00FF00");
-                                wxUIActionSimulator().Char(WXK_RETURN);
+                                typeInto(picker.getHexField()->getTextField(), "00FF00", true);
                             });
                         },
                         [&] {

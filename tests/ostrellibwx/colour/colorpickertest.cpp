@@ -56,22 +56,6 @@ struct Recorder {
     }
 };
 
-void clickOn(const wxWindow* window, wxPoint client) {
-    const wxPoint at = window->ClientToScreen(client);
-    XTest::moveTo(at);
-    XTest::click();
-}
-void clickOn(const wxWindow* window) { clickOn(window, centreOf(window)); }
-
-void typeInto(wxTextCtrl* field, const char* characters, bool pressReturn) {
-    clickOn(field);
-    turnLoopFor(std::chrono::milliseconds(80));
-    field->SelectAll();
-    wxUIActionSimulator().Text(characters);
-    if (pressReturn)
-        wxUIActionSimulator().Char(WXK_RETURN);
-}
-
 wxString spinnerText(ColorPicker& picker, ColorPicker::Row row) {
     return picker.getRow(row)->getSpinner()->getTextField()->GetValue();
 }

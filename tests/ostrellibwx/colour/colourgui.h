@@ -15,7 +15,9 @@
 
 #include <X11/Xlib.h>
 #include <wx/dialog.h>
+#include <wx/textctrl.h>
 #include <wx/timer.h>
+#include <wx/uiaction.h>
 
 namespace Ostrel::Test {
 
@@ -88,6 +90,23 @@ inline void pressCloseBox(wxWindow* window) {
 inline wxPoint centreOf(const wxWindow* window) {
     const wxSize size = window->GetClientSize();
     return wxPoint(size.x / 2, size.y / 2);
+}
+
+// A real click (XTest) at a point of the window's client area, by default its centre.
+inline void clickOn(const wxWindow* window, wxPoint client) {
+    XTest::moveTo(window->ClientToScreen(client));
+    XTest::click();
+}
+inline void clickOn(const wxWindow* window) { clickOn(window, centreOf(window)); }
+
+// Clicks into the field and types the characters over its whole text, then Return when asked.
+inline void typeInto(wxTextCtrl* field, const char* characters, bool pressReturn) {
+    clickOn(field);
+    turnLoopFor(std::chrono::milliseconds(80));
+    field->SelectAll();
+    wxUIActionSimulator().Text(characters);
+    if (pressReturn)
+        wxUIActionSimulator().Char(WXK_RETURN);
 }
 
 } // namespace Ostrel::Test

@@ -124,10 +124,7 @@ TEST(GradientControl, ADoubleClickOnTheBandAddsTheBlendedStopAndCancelRemovesIt)
             EXPECT_EQ(modalDialog(), f.control->getPicker());
         },
         [&] {
-            Wx::Button* cancel = f.control->getPicker()->getCancelButton();
-            const wxPoint at = cancel->ClientToScreen(centreOf(cancel));
-            XTest::moveTo(at);
-            XTest::click();
+            clickOn(f.control->getPicker()->getCancelButton());
         },
     });
     const wxPoint at = f.control->ClientToScreen(wxPoint(x, 5));
@@ -151,16 +148,7 @@ TEST(GradientControl, CancellingARecolourGivesBackTheExactStopAlsoWhenClosedByTh
     const Hsv grey(200.0f, 0.0f, 0.5f, 0.75f);
     GradientFixture f(0.0f, 1.0f, {{grey, 0.0f}, {Hsv(60, 1, 1), 1.0f}});
     Wx::ColorPicker* picker = f.control->getPicker();
-    auto typeHexAndReturn = [&](const char* text) {
-        Wx::TextControl* field = picker->getHexField()->getTextField();
-        const wxPoint at = field->ClientToScreen(centreOf(field));
-        XTest::moveTo(at);
-        XTest::click();
-        turnLoopFor(std::chrono::milliseconds(100));
-        field->SelectAll();
-        wxUIActionSimulator().Text(text);
-        wxUIActionSimulator().Char(WXK_RETURN);
-    };
+    auto typeHexAndReturn = [&](const char* text) { typeInto(picker->getHexField()->getTextField(), text, true); };
     Hsv whileOpen;
     // The clicks of a double click on a marker are a press and a release each, which report.
     size_t reportsBefore = 0;
@@ -175,10 +163,7 @@ TEST(GradientControl, CancellingARecolourGivesBackTheExactStopAlsoWhenClosedByTh
         // A first showing accepted with OK.
         ModalDriver driver({[&] { typeHexAndReturn("0000FF"); },
                             [&] {
-                                Wx::Button* ok = picker->getAcceptButton();
-                                const wxPoint at = ok->ClientToScreen(centreOf(ok));
-                                XTest::moveTo(at);
-                                XTest::click();
+                                clickOn(picker->getAcceptButton());
                             }});
         openOn(1);
         EXPECT_TRUE(waitFor([&] { return driver.finished() && modalDialog() == nullptr; }, std::chrono::seconds(10)));
